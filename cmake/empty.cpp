@@ -1,0 +1,1 @@
+// keeps the library buildable before any system source exists
