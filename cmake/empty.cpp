@@ -1,1 +1,0 @@
-// keeps the library buildable before any system source exists

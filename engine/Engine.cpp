@@ -1,0 +1,500 @@
+#include "engine/Engine.h"
+#include "model/Params.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bx
+{
+namespace
+{
+void sizeBuffer (std::vector<float>& buffer, int size)
+{
+    buffer.assign ((size_t) size, 0.0f);
+}
+
+constexpr double kLoopBeats[7] = { 0.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125 };
+} // namespace
+
+Engine::Engine()
+{
+    for (int p = 0; p < kNumTrackParams; ++p)
+        discreteParams[p] = trackParamDescriptor (p).discrete;
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        trackLevels[t].store (0.0f);
+        currentSteps[t].store (-1);
+        triggerCounts[t].store (0);
+    }
+    outputPeaks[0].store (0.0f);
+    outputPeaks[1].store (0.0f);
+}
+
+Engine::~Engine() = default;
+
+void Engine::prepare (double newSampleRate, int newMaxBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
+    maxBlockSize = std::max (64, newMaxBlockSize);
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        auto& tr = tracks[t];
+        for (auto& v : tr.voices)
+            v.prepare (sampleRate);
+        tr.insert.prepare (sampleRate);
+        tr.filter = SvfState {};
+        tr.panLeft = tr.panRight = 0.0f;
+        tr.tailSamples = 0;
+        const uint32_t seed = 5369088u + 7919u * (uint32_t) t;
+        tr.lfo.seed = seed == 0 ? 0x9E3779B9u : seed;
+        tr.lfo.reset();
+    }
+
+    for (auto* b : { &mixLeft, &mixRight, &sidechainBuffer, &inputBuffer })
+        sizeBuffer (*b, maxBlockSize);
+    for (auto& unit : sendBuses)
+        for (auto& b : unit)
+            sizeBuffer (b, maxBlockSize);
+    for (auto& unit : returnBuses)
+        for (auto& b : unit)
+            sizeBuffer (b, maxBlockSize);
+
+    for (auto& fx : sendFx)
+        fx.prepare (sampleRate);
+
+    prepareMasterChain (masterEq, compressor, djFilter, sampleRate);
+
+    recordBuffer.assign ((size_t) (30.0 * sampleRate), 0.0f);
+    resetStepCaches();
+    previousValid = false;
+    wasRunning = false;
+}
+
+void Engine::pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept
+{
+    if (controlFifo.getFreeSpace() < 1)
+        return;
+    int start1, size1, start2, size2;
+    controlFifo.prepareToWrite (1, start1, size1, start2, size2);
+    const int index = size1 > 0 ? start1 : start2;
+    controlEvents[index] = { isNote, number, value };
+    controlFifo.finishedWrite (1);
+}
+
+void Engine::render (RenderContext& ctx, const float* trackParamValues, const float* globalParamValues)
+{
+    context = &ctx;
+    const int n = std::min (maxBlockSize, ctx.numSamples);
+    if (n < 1 || model == nullptr || mixLeft.size() < (size_t) n)
+        return;
+
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+
+    std::copy (trackParamValues, trackParamValues + kNumTracks * kNumTrackParams, &trackParams[0][0]);
+    std::copy (globalParamValues, globalParamValues + kNumGlobalParams, globalParams);
+    const float* g = globalParams;
+
+    if (stopAllVoicesRequest.exchange (false))
+        for (auto& tr : tracks)
+            for (auto& v : tr.voices)
+                v.requestFade();
+
+    for (auto* b : { &mixLeft, &mixRight, &sidechainBuffer })
+        std::fill (b->begin(), b->begin() + n, 0.0f);
+    for (auto& unit : sendBuses)
+        for (auto& b : unit)
+            std::fill (b.begin(), b.begin() + n, 0.0f);
+
+    // Audio-input feed; a non-finite input sample is silence.
+    if (ctx.input[0] != nullptr)
+    {
+        const float* left = ctx.input[0];
+        const float* right = ctx.input[1] != nullptr ? ctx.input[1] : ctx.input[0];
+        const float inGain = g[GlobalParam::ingain];
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = (left[i] + right[i]) * 0.5f * inGain;
+            inputBuffer[(size_t) i] = std::isfinite (v) ? v : 0.0f;
+        }
+    }
+    else
+    {
+        std::fill (inputBuffer.begin(), inputBuffer.begin() + n, 0.0f);
+    }
+
+    const int compsc = (int) g[GlobalParam::compsc];
+    sidechainTrack = (compsc >= 1 && compsc <= 8) ? compsc - 1 : -1;
+    recordStartOffset = recordEndOffset = -1;
+
+    // Transport source
+    const bool sync = switchOn (g[GlobalParam::sync]) && ctx.hostInfoValid;
+    const bool hostPositionValid = std::isfinite (ctx.hostPpq);
+    const bool followHost = sync && ctx.hostPlaying && hostPositionValid;
+    const bool running = followHost || playRequested.load();
+    const double chosenTempo = sync ? ctx.hostBpm : (double) g[GlobalParam::tempo];
+    tempo = std::isnan (chosenTempo) ? 20.0 : std::clamp (chosenTempo, 20.0, 400.0);
+    currentBpm.store (tempo);
+    const double bps = tempo / 60.0 / sampleRate;
+
+    // Start, stop and relocation
+    if (! running)
+    {
+        if (wasRunning)
+        {
+            for (auto& s : currentSteps)
+                s.store (-1);
+            loopActive = false;
+            fillUntil = -1.0;
+        }
+        const int q = queuedPattern.exchange (-1);
+        if (q >= 0)
+            currentPattern.store (std::min (q, kNumPatterns - 1));
+    }
+    else if (followHost)
+    {
+        const double host = ctx.hostPpq;
+        if (! wasRunning || std::abs (host - songPosition) > bps * 16.0 + 1e-6)
+        {
+            songPosition = host;
+            locatePosition (host);
+            loopActive = false;
+        }
+        else
+        {
+            songPosition = host;
+        }
+    }
+    else if (! wasRunning)
+    {
+        songPosition = 0.0;
+        locatePosition (0.0);
+        loopActive = false;
+    }
+    wasRunning = running;
+    isPlaying.store (running);
+
+    // Step loop
+    const int loopChoice = std::clamp ((int) g[GlobalParam::loop], 0, 6);
+    if (running && loopChoice >= 1)
+    {
+        const double length = kLoopBeats[loopChoice];
+        if (! loopActive)
+        {
+            loopActive = true;
+            loopStart = std::floor (songPosition / length) * length;
+            sequencerPosition = songPosition;
+        }
+        loopLength = length;
+        if (sequencerPosition >= loopStart + loopLength)
+        {
+            sequencerPosition = loopStart;
+            resetStepCaches();
+        }
+    }
+    else if (loopActive)
+    {
+        loopActive = false;
+        sequencerPosition = songPosition;
+        resetStepCaches();
+    }
+
+    // Fills
+    const int requested = fillRequest.exchange (0);
+    if (running && requested != 0)
+    {
+        const int p = std::clamp (currentPattern.load(), 0, kNumPatterns - 1);
+        if (nextBoundary - songPosition < 0.5)
+            fillUntil = nextBoundary + std::max (1, (int) model->patterns[p].length) * 0.25;
+        else
+            fillUntil = nextBoundary;
+    }
+    fillOn = running && (switchOn (g[GlobalParam::fill]) || fillUntil > songPosition);
+    fillActive.store (fillOn);
+
+    recordLockChanges();
+
+    // MIDI input
+    struct Request
+    {
+        int offset, track, velocity, pitch;
+    };
+    Request requests[kMaxLocalRequests];
+    int requestCount = 0;
+    if (ctx.midi != nullptr)
+    {
+        for (const auto meta : *ctx.midi)
+        {
+            const auto msg = meta.getMessage();
+            const int offset = std::clamp (meta.samplePosition, 0, n - 1);
+            if (msg.isNoteOn())
+            {
+                if (requestCount >= kMaxLocalRequests)
+                    continue;
+                const int note = msg.getNoteNumber();
+                const int velocity = msg.getVelocity();
+                int target = 0;
+                if (controllerMap != nullptr)
+                    target = controllerMap[128 + note].load (std::memory_order_relaxed);
+                else if (note >= 36 && note <= 43)
+                    target = 4000 + note - 36;
+
+                if (learnPending.load())
+                    pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
+                else if (target <= 0)
+                {
+                    if (note >= 48)
+                        requests[requestCount++] = { offset, std::clamp (selectedTrack.load(), 0, kNumTracks - 1),
+                                                     velocity, note - 60 };
+                }
+                else if (target >= 4000 && target <= 4007)
+                    requests[requestCount++] = { offset, target - 4000, velocity, 0 };
+                else
+                    pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
+            }
+            else if (msg.isController())
+            {
+                pushControlEvent (0, (uint8_t) msg.getControllerNumber(), (uint8_t) msg.getControllerValue());
+            }
+            else if (msg.isProgramChange())
+            {
+                const int program = msg.getProgramChangeNumber() & 63;
+                if (running)
+                    queuedPattern.store (program);
+                else
+                    currentPattern.store (program);
+            }
+        }
+        ctx.midi->clear();
+    }
+
+    // Pad auditions
+    const int pads = padTriggerBits.exchange (0);
+    for (int t = 0; t < kNumTracks; ++t)
+        if ((pads & (1 << t)) != 0 && requestCount < kMaxLocalRequests)
+            requests[requestCount++] = { 0, t, 100, 0 };
+
+    // Delayed MIDI note-offs. Countdowns run from the start of the current chunk and are checked
+    // after its triggers (a retrigger sends the old note's off itself, no later than it was due),
+    // so the off lands 60 ms after its note whatever the block size. One that falls due without a
+    // MIDI buffer goes out with the next buffer, and a due one is sent even when "midiout" went off
+    // meanwhile: no note hangs on external gear.
+    auto sendDueNoteOffs = [this, &ctx, n] {
+        for (int t = 0; t < kNumTracks; ++t)
+        {
+            auto& tr = tracks[t];
+            if (pendingNoteOff[t] && ctx.midi != nullptr)
+            {
+                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0), 0);
+                pendingNoteOff[t] = false;
+            }
+            if (tr.noteOffCountdown <= 0)
+                continue;
+            if (n < tr.noteOffCountdown)
+            {
+                tr.noteOffCountdown -= n;
+                continue;
+            }
+            if (ctx.midi != nullptr)
+                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0),
+                                    std::max (0, tr.noteOffCountdown - 1));
+            else
+                pendingNoteOff[t] = true;
+            tr.noteOffCountdown = 0;
+        }
+    };
+    if (ctx.midi != nullptr)
+        for (int t = 0; t < kNumTracks; ++t)
+            if (pendingNoteOff[t])
+            {
+                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0), 0);
+                pendingNoteOff[t] = false;
+            }
+
+    // Segment loop
+    int position = 0;
+    int s = 0;
+    auto renderUpTo = [this, &position] (int end) {
+        while (position < end)
+        {
+            const int count = std::min (kSliceSize, end - position);
+            renderTracks (position, count);
+            position += count;
+        }
+    };
+
+    while (s < n)
+    {
+        int L = n - s;
+        eventCount = 0;
+        double spanEnd = 0.0;
+        double anchor = songPosition;
+        if (running)
+        {
+            const double toBoundary = (nextBoundary - songPosition) / bps;
+            if (toBoundary < L)
+                L = std::max (1, (int) std::ceil (toBoundary));
+            if (loopActive)
+            {
+                const double loopEnd = loopStart + loopLength;
+                const double toLoopEnd = (loopEnd - sequencerPosition) / bps;
+                if (toLoopEnd < L)
+                    L = std::max (1, (int) std::ceil (toLoopEnd));
+                spanEnd = std::min (sequencerPosition + L * bps, loopEnd);
+                anchor = sequencerPosition;
+                fillOn = switchOn (g[GlobalParam::fill]) || songPosition < fillUntil;
+                scheduleSteps (sequencerPosition, spanEnd, anchor, bps, s, L);
+            }
+            else
+            {
+                spanEnd = std::min (songPosition + L * bps, nextBoundary);
+                const double spanStart = std::min (spanEnd, sequencerPosition);
+                anchor = songPosition;
+                fillOn = switchOn (g[GlobalParam::fill]) || songPosition < fillUntil;
+                scheduleSteps (spanStart, spanEnd, anchor, bps, s, L);
+            }
+        }
+
+        for (int i = 0; i < requestCount; ++i)
+        {
+            const auto& rq = requests[i];
+            if (rq.offset < s || rq.offset >= s + L || eventCount >= kMaxTriggerEvents)
+                continue;
+            auto& ev = events[eventCount++];
+            ev.sampleOffset = rq.offset;
+            ev.isLockOnly = 0;
+            ev.track = (uint8_t) rq.track;
+            ev.velocity = (uint8_t) std::clamp (rq.velocity, 1, 127);
+            ev.pitch = (int8_t) std::clamp (rq.pitch, -60, 60);
+            ev.step = -1;
+            if (running && recordEnabled.load())
+                recordLiveTrigger (rq.track, rq.velocity, rq.pitch, anchor + (rq.offset - s) * bps);
+        }
+
+        // Stable insertion sort: the sequencer's events stay ahead of requests at the same offset.
+        for (int i = 1; i < eventCount; ++i)
+        {
+            const TriggerEvent ev = events[i];
+            int j = i - 1;
+            while (j >= 0 && events[j].sampleOffset > ev.sampleOffset)
+            {
+                events[j + 1] = events[j];
+                --j;
+            }
+            events[j + 1] = ev;
+        }
+
+        const int pat = std::clamp (currentPattern.load(), 0, kNumPatterns - 1);
+        for (int i = 0; i < eventCount; ++i)
+        {
+            const auto& ev = events[i];
+            renderUpTo (ev.sampleOffset);
+            auto& tr = tracks[ev.track];
+            tr.clearLocks();
+            if (ev.step >= 0 && ev.step < kNumSteps)
+            {
+                const auto& step = model->patterns[pat].tracks[ev.track].steps[ev.step];
+                const int count = std::min ((int) step.lockCount, kMaxLocks);
+                for (int k = 0; k < count; ++k)
+                {
+                    const int param = step.locks[k].param;
+                    if (param >= kNumTrackParams)
+                        continue;
+                    tr.lockValues[param] = step.locks[k].value;
+                    tr.lockFlags[param] = true;
+                    tr.anyLock = true;
+                }
+            }
+            if (! ev.isLockOnly)
+                triggerTrack (ev.track, (float) ev.velocity, ev.pitch, ev.sampleOffset, ctx.midi);
+        }
+        renderUpTo (s + L);
+
+        if (running)
+        {
+            songPosition += L * bps;
+            sequencerPosition = spanEnd;
+            if (songPosition >= nextBoundary - 1e-9)
+                advancePattern (std::min (s + L, n - 1));
+            if (loopActive && sequencerPosition >= loopStart + loopLength - 1e-9)
+            {
+                sequencerPosition = loopStart;
+                resetStepCaches();
+            }
+        }
+        s += L;
+    }
+
+    // Note-offs that fall due in this chunk; the rest count down to the next one.
+    sendDueNoteOffs();
+
+    // Send effects
+    auto& sb = sendBuses;
+    auto& rb = returnBuses;
+    sendFx[0].process (sb[0][0].data(), sb[0][1].data(), rb[0][0].data(), rb[0][1].data(), n,
+                       (int) g[GlobalParam::fx1type], g + GlobalParam::fx1p1, tempo);
+    const float fx1to2 = g[GlobalParam::fx1to2];
+    if (fx1to2 > 0.001f)
+        for (int i = 0; i < n; ++i)
+        {
+            sb[1][0][(size_t) i] += rb[0][0][(size_t) i] * fx1to2;
+            sb[1][1][(size_t) i] += rb[0][1][(size_t) i] * fx1to2;
+        }
+    sendFx[1].process (sb[1][0].data(), sb[1][1].data(), rb[1][0].data(), rb[1][1].data(), n,
+                       (int) g[GlobalParam::fx2type], g + GlobalParam::fx2p1, tempo);
+
+    // Returns; one bad sample silences that sample and restarts both units once for the chunk.
+    const float ret1 = 2.0f * g[GlobalParam::fx1ret] * g[GlobalParam::fx1ret];
+    const float ret2 = 2.0f * g[GlobalParam::fx2ret] * g[GlobalParam::fx2ret];
+    bool resetUnits = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const size_t k = (size_t) i;
+        const float l = mixLeft[k] + rb[0][0][k] * ret1 + rb[1][0][k] * ret2;
+        const float r = mixRight[k] + rb[0][1][k] * ret1 + rb[1][1][k] * ret2;
+        if (! std::isfinite (l) || ! std::isfinite (r))
+        {
+            mixLeft[k] = mixRight[k] = 0.0f;
+            resetUnits = true;
+        }
+        else
+        {
+            mixLeft[k] = l;
+            mixRight[k] = r;
+        }
+    }
+    if (resetUnits)
+        for (auto& fx : sendFx)
+            fx.reset();
+
+    // Master chain
+    const MasterSettings ms = masterSettingsFromGlobals (g);
+    const float* trackSide = sidechainTrack >= 0 ? sidechainBuffer.data() : nullptr;
+    const float* inputSide = compsc == 9 ? inputBuffer.data() : nullptr;
+    processMasterChain (masterEq, compressor, djFilter, ms, mixLeft.data(), mixRight.data(), n, trackSide, inputSide);
+
+    // Meters
+    float peakL = 0.0f, peakR = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        peakL = std::max (peakL, std::abs (mixLeft[(size_t) i]));
+        peakR = std::max (peakR, std::abs (mixRight[(size_t) i]));
+    }
+    outputFollowers[0] = std::max (outputFollowers[0] * 0.9f, peakL);
+    outputFollowers[1] = std::max (outputFollowers[1] * 0.9f, peakR);
+    outputPeaks[0].store (outputFollowers[0]);
+    outputPeaks[1].store (outputFollowers[1]);
+
+    if (ctx.mainOut[0] != nullptr)
+        std::copy (mixLeft.begin(), mixLeft.begin() + n, ctx.mainOut[0]);
+    if (ctx.mainOut[1] != nullptr)
+        std::copy (mixRight.begin(), mixRight.begin() + n, ctx.mainOut[1]);
+
+    recorderStep (n);
+}
+
+void Engine::recorderStep (int)
+{
+    // The recorder arrives with the sample pool; until then an armed recorder stays armed.
+}
+} // namespace bx

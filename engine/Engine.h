@@ -1,0 +1,184 @@
+#pragma once
+
+// The real-time renderer: transport, sequencer, the eight track paths, send effects and the
+// master chain. The processor owns one engine by value and calls render once per chunk.
+
+#include "engine/Track.h"
+#include "engine/fx/MasterChain.h"
+#include "engine/fx/SendFx.h"
+#include "model/Project.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace bx
+{
+constexpr int kMaxTriggerEvents = 512;
+constexpr int kMaxLocalRequests = 64;
+constexpr int kControlQueueSize = 256;
+constexpr int kSliceSize = 32;
+constexpr int kPoolSlots = 64;
+constexpr int kControllerMapSize = 256; // controllers 0..127, then notes 0..127
+
+// Filled by the processor for every chunk.
+struct RenderContext
+{
+    float* mainOut[2] = { nullptr, nullptr };
+    float* trackOut[kNumTracks][2] = {};
+    const float* input[2] = { nullptr, nullptr };
+    int numSamples = 0;
+    juce::MidiBuffer* midi = nullptr;
+    bool hostInfoValid = false;
+    bool hostPlaying = false;
+    double hostPpq = 0.0;
+    double hostBpm = 120.0;
+};
+
+// A MIDI record handed from the audio thread to the processor's timer.
+struct ControlEvent
+{
+    uint8_t isNote = 0;
+    uint8_t number = 0;
+    uint8_t value = 0;
+};
+
+struct TriggerEvent
+{
+    int32_t sampleOffset = 0;
+    uint8_t isLockOnly = 0;
+    uint8_t track = 0;
+    uint8_t velocity = 100;
+    int8_t pitch = 0;
+    int32_t step = -1;
+};
+
+// Velocity factor of repeat k of n under one of the repeat curves.
+float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noexcept;
+
+class Engine
+{
+public:
+    Engine();
+    ~Engine();
+
+    void prepare (double newSampleRate, int newMaxBlockSize);
+    void render (RenderContext& context, const float* trackParamValues, const float* globalParamValues);
+
+    // Sequencer
+    void scheduleSteps (double spanStart, double spanEnd, double anchor, double beatsPerSample,
+                        int segmentStart, int segmentLength);
+    StepCacheEntry& resolveStep (int track, int counter);
+    int stepOrderIndex (int track, int counter, int order, int length);
+    void advancePattern (int sampleOffset);
+    void locatePosition (double beat);
+    int arrangementMode() const;
+    void resetStepCaches();
+
+    // Live recording
+    void recordLiveTrigger (int track, int velocity, int pitch, double position);
+    void recordLockChanges();
+
+    // Track path
+    void resolveTrackParams (int track);
+    void triggerTrack (int track, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut);
+    void renderTracks (int startSample, int count);
+
+    // Shared with the processor and the editor
+    Project* model = nullptr;
+    juce::SpinLock modelLock;
+    const SampleData* samples[kPoolSlots] = {};
+    std::atomic<bool> playRequested { false };
+    std::atomic<bool> recordEnabled { false };
+    std::atomic<bool> songMode { false };
+    std::atomic<int> currentPattern { 0 };
+    std::atomic<int> queuedPattern { -1 };
+    std::atomic<int> currentSong { 0 };
+    std::atomic<int> kitY { 1 };
+    std::atomic<int> selectedTrack { 0 };
+    std::atomic<int> fillRequest { 0 };
+    std::atomic<int> padTriggerBits { 0 };
+    std::atomic<int> lockRecordHoldoff { 8 };
+    const std::atomic<int>* controllerMap = nullptr;
+    std::atomic<bool> learnPending { false };
+    juce::AbstractFifo controlFifo { kControlQueueSize };
+    ControlEvent controlEvents[kControlQueueSize] {};
+    std::atomic<float> trackLevels[kNumTracks] {};
+    std::atomic<float> outputPeaks[2] {};
+    std::atomic<int> currentSteps[kNumTracks] {};
+    std::atomic<int> triggerCounts[kNumTracks] {};
+    std::atomic<int> chainPosition { 0 };
+    std::atomic<bool> isPlaying { false };
+    std::atomic<bool> fillActive { false };
+    std::atomic<double> currentBpm { 120.0 };
+    BusCompressor compressor;
+    std::atomic<int> recorderState { 0 };
+    std::atomic<int> recorderMode { 0 };
+    std::atomic<int> recordedSamples { 0 };
+    std::atomic<bool> stopRecordingRequest { false };
+    std::vector<float> recordBuffer;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+    Track tracks[kNumTracks];
+    bool discreteParams[kNumTrackParams] {};
+    float trackParams[kNumTracks][kNumTrackParams] {};
+    float previousTrackParams[kNumTracks][kNumTrackParams] {};
+    float globalParams[kNumGlobalParams] {};
+    bool previousValid = false;
+    uint32_t randomState = 0xF0E6E5u;
+    uint32_t triggerSerial = 1;
+    double songPosition = 0.0;
+    double tempo = 120.0;
+    double sequencerPosition = 0.0;
+    double patternStart = 0.0;
+    double nextBoundary = 4.0;
+    double fillUntil = -1.0;
+    double loopStart = 0.0;
+    double loopLength = 0.0;
+    bool wasRunning = false;
+    bool loopActive = false;
+    bool fillOn = false;
+    int chainEntry = 0;
+    int chainRepeat = 0;
+    int lastArrangement = 0;
+    int lastSong = -1;
+    std::atomic<bool> stopAllVoicesRequest { false };
+    TriggerEvent events[kMaxTriggerEvents] {};
+    int eventCount = 0;
+    std::vector<float> mixLeft, mixRight;
+    std::vector<float> sendBuses[2][2];
+    std::vector<float> returnBuses[2][2];
+    std::vector<float> sidechainBuffer;
+    std::vector<float> inputBuffer;
+    float sliceBuffer[kSliceSize] {};
+    SendFx sendFx[2];
+    MasterEq masterEq;
+    SvfState djFilter[4];
+    float outputFollowers[2] {};
+    RenderContext* context = nullptr;
+    int sidechainTrack = -1;
+    bool resampleWaiting = false;
+    int recordStartOffset = -1;
+    int recordEndOffset = -1;
+
+    // Engine's own random draw in [0, 1).
+    float nextRandom() noexcept;
+
+private:
+    void pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept;
+    void recorderStep (int numSamples);
+    double stepDuration (int track) const noexcept;
+    double recordingPosition() const noexcept;
+    int trackStepCounter (int track, double position) const noexcept;
+
+    // MIDI out note-offs that could not be sent because no buffer was there or midiout was off.
+    bool pendingNoteOff[kNumTracks] {};
+
+    JUCE_DECLARE_NON_COPYABLE (Engine)
+};
+
+// Global values are plain floats; a choice is its index, truncated.
+inline bool switchOn (float v) noexcept { return v > 0.5f; }
+} // namespace bx

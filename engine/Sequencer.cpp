@@ -1,0 +1,533 @@
+#include "engine/Engine.h"
+#include "model/Instruments.h"
+#include "model/Params.h"
+#include "model/StepTools.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bx
+{
+namespace
+{
+constexpr double kSpeedFactors[9] = { 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0 };
+
+int clampPattern (int p) noexcept { return std::clamp (p, 0, kNumPatterns - 1); }
+
+int trackLength (const TrackSeq& seq) noexcept { return std::clamp ((int) seq.length, 1, kNumSteps); }
+
+double patternBeats (const Pattern& p) noexcept { return std::max (1, (int) p.length) * 0.25; }
+
+double speedFactor (int speed) noexcept { return kSpeedFactors[std::clamp (speed, 0, 8)]; }
+
+// Floor division and a non-negative remainder for counters that may be negative.
+int floorDiv (int a, int b) noexcept
+{
+    const int q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int positiveMod (int a, int b) noexcept
+{
+    const int m = a % b;
+    return m < 0 ? m + b : m;
+}
+} // namespace
+
+float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noexcept
+{
+    if (repeats < 2 || curve < 1 || curve > 6)
+        return 1.0f;
+    const float x = (float) k / (float) (repeats - 1);
+    switch (curve)
+    {
+        case 1: return 0.35f + 0.65f * x;
+        case 2: return 1.0f - 0.65f * x;
+        case 3: return 0.4f + 0.6f * (1.0f - std::abs (2.0f * x - 1.0f));
+        case 4: return (k % 2 == 0) ? 1.0f : 0.5f;
+        case 5:
+        {
+            randomState ^= randomState << 13;
+            randomState ^= randomState >> 17;
+            randomState ^= randomState << 5;
+            return 0.4f + 0.6f * ((float) randomState * 2.3283064e-10f);
+        }
+        case 6: return k == repeats - 1 ? 1.0f : 0.45f;
+        default: return 1.0f;
+    }
+}
+
+float Engine::nextRandom() noexcept
+{
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    return (float) randomState * 2.3283064e-10f;
+}
+
+double Engine::stepDuration (int track) const noexcept
+{
+    const auto& seq = model->patterns[clampPattern (currentPattern.load())].tracks[track];
+    return 0.25 / speedFactor (seq.speed);
+}
+
+int Engine::arrangementMode() const
+{
+    if (model == nullptr)
+        return 0;
+    const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
+    if (songMode.load() && model->songs[song].length >= 1)
+        return 2;
+    if (model->chainLength > 1)
+        return 1;
+    return 0;
+}
+
+void Engine::resetStepCaches()
+{
+    for (auto& tr : tracks)
+    {
+        for (auto& e : tr.stepCache)
+            e = StepCacheEntry {};
+        tr.lastRecordedStep = kNoCounter;
+        tr.fillAnchor = kNoCounter;
+        tr.drunkCounter = kNoCounter;
+        tr.prevResult = true;
+    }
+}
+
+int Engine::stepOrderIndex (int t, int c, int order, int len)
+{
+    if (len <= 1)
+        return 0;
+    const int m = positiveMod (c, len);
+    const uint32_t ut = (uint32_t) t;
+    const uint32_t uc = (uint32_t) c;
+    switch (order)
+    {
+        case 0: return m;
+        case 1: return len - 1 - m;
+        case 2:
+        {
+            const int b = positiveMod (c, 2 * len - 2);
+            return b < len ? b : 2 * len - 2 - b;
+        }
+        case 3:
+        {
+            const int b = positiveMod (c, 2 * len);
+            return b < len ? b : 2 * len - 1 - b;
+        }
+        case 4: return (int) (hashMix (ut * 977u - uc * 1640531535u) % (uint32_t) len);
+        case 5:
+        {
+            auto& tr = tracks[t];
+            const uint32_t h = hashMix (ut * 131u + uc * 40503u) % 5u;
+            const int step = h <= 2 ? 1 : (h == 3 ? -1 : 0);
+            if (tr.drunkCounter != kNoCounter && c == tr.drunkCounter + 1)
+                tr.drunkPosition = (len + (tr.drunkPosition + step) % len) % len;
+            else if (c != tr.drunkCounter)
+                tr.drunkPosition = (int) (hashMix (uc + 7u * ut) % (uint32_t) len);
+            tr.drunkCounter = c;
+            return std::clamp ((int) tr.drunkPosition, 0, len - 1);
+        }
+        case 6:
+        {
+            const int d = m / 2;
+            return (m % 2 == 1) ? len - 1 - d : d;
+        }
+        case 7:
+        {
+            const int m2 = len - 1 - m;
+            const int d = m2 / 2;
+            return (m2 % 2 == 1) ? len - 1 - d : d;
+        }
+        case 8: return positiveMod (floorDiv (c, 2), len);
+        case 9:
+        {
+            const int h = (len + 1) / 2;
+            return m < h ? 2 * m : 2 * (m - h) + 1;
+        }
+        case 10: return positiveMod (c - 2 * floorDiv (c, 3), len);
+        case 11:
+        {
+            uint8_t perm[kNumSteps];
+            for (int i = 0; i < len; ++i)
+                perm[i] = (uint8_t) i;
+            uint32_t d = hashMix (ut * 104729u + (uint32_t) floorDiv (c, len) * 7919u + 17u);
+            for (int i = len - 1; i >= 1; --i)
+            {
+                d = hashMix (d + (uint32_t) i);
+                std::swap (perm[i], perm[d % (uint32_t) (i + 1)]);
+            }
+            return perm[m];
+        }
+        default: return m;
+    }
+}
+
+StepCacheEntry& Engine::resolveStep (int t, int c)
+{
+    auto& tr = tracks[t];
+    auto& entry = tr.stepCache[c & 7];
+    if (entry.key == c)
+        return entry;
+
+    entry = StepCacheEntry {};
+    entry.key = c;
+
+    const int p = clampPattern (currentPattern.load());
+    const auto& pattern = model->patterns[p];
+    const auto& seq = pattern.tracks[t];
+    const int len = trackLength (seq);
+    const int type = (int) globalParams[GlobalParam::filltype];
+    const float amount = globalParams[GlobalParam::fillamt];
+    const double stepDur = 0.25 / speedFactor (seq.speed);
+
+    float progress = 0.0f;
+    if (! fillOn)
+    {
+        tr.fillAnchor = kNoCounter;
+    }
+    else
+    {
+        if (tr.fillAnchor == kNoCounter)
+            tr.fillAnchor = c;
+        const double P = patternBeats (pattern);
+        const double x = std::max (0.0, c * stepDur + patternStart - (nextBoundary - P));
+        progress = (float) (std::fmod (x, P) / P);
+    }
+
+    int cOrder = c;
+    if (fillOn && type == 3)
+    {
+        const int w = progress < 0.5f ? 4 : (progress < 0.75f ? 2 : 1);
+        cOrder = tr.fillAnchor + positiveMod (c - tr.fillAnchor, w);
+    }
+    const int stepIndex = stepOrderIndex (t, std::max (0, cOrder), seq.playMode, len);
+    const auto& step = seq.steps[stepIndex];
+
+    entry.stepIndex = stepIndex;
+    int velocity = step.velocity;
+    int repeats = std::clamp ((int) step.repeats, 1, 8);
+    int curve = step.repeatCurve;
+    int note = step.note;
+    int micro = step.microTiming;
+    bool play = step.trig != 0;
+
+    if (step.trig != 0)
+    {
+        const int q = floorDiv (c, len);
+        const int cond = step.condition > 17 ? 0 : step.condition;
+        bool pass = true;
+        switch (cond)
+        {
+            case 0: pass = true; break;
+            case 1: pass = fillOn; break;
+            case 2: pass = ! fillOn; break;
+            case 3: pass = q == 0; break;
+            case 4: pass = q > 0; break;
+            case 5: pass = tr.prevResult; break;
+            case 6: pass = ! tr.prevResult; break;
+            case 7: pass = positiveMod (q, 2) == 0; break;
+            case 8: pass = positiveMod (q, 2) == 1; break;
+            case 9: pass = positiveMod (q, 3) == 0; break;
+            case 10: pass = positiveMod (q, 3) == 1; break;
+            case 11: pass = positiveMod (q, 3) == 2; break;
+            case 12: pass = positiveMod (q, 4) == 0; break;
+            case 13: pass = positiveMod (q, 4) == 1; break;
+            case 14: pass = positiveMod (q, 4) == 2; break;
+            case 15: pass = positiveMod (q, 4) == 3; break;
+            case 16: pass = positiveMod (q, 8) == 0; break;
+            case 17: pass = positiveMod (q, 8) == 7; break;
+            default: pass = true; break;
+        }
+        play = pass;
+
+        const float eff = (float) step.chance * globalParams[GlobalParam::prob];
+        if (pass && eff < 99.5f)
+        {
+            const float r = nextRandom();
+            play = r * 100.0f < eff;
+            tr.prevResult = play;
+        }
+        else if (cond != 0 && cond != 5 && cond != 6)
+        {
+            tr.prevResult = play;
+        }
+    }
+
+    if (fillOn && type >= 1 && type <= 5)
+    {
+        const int modelIndex = std::clamp ((int) tr.resolved[TrackParam::inst], 0, kNumInstrumentModels - 1);
+        const auto role = instrumentModel (modelIndex).role;
+        switch (type)
+        {
+            case 1:
+                if (play)
+                {
+                    repeats = std::max (repeats, std::min (8, 2 + (int) (4.0f * progress * amount)));
+                    curve = 1;
+                }
+                break;
+            case 2:
+                if (! play)
+                {
+                    if (role == InstrumentRole::Snare || role == InstrumentRole::Tom || role == InstrumentRole::Clap
+                        || role == InstrumentRole::Perc)
+                    {
+                        const float r = nextRandom();
+                        if (r < (0.3f + 0.7f * progress) * amount)
+                        {
+                            play = true;
+                            velocity = (int) std::clamp (40.0f + 80.0f * progress, 1.0f, 127.0f);
+                            repeats = 1;
+                            curve = 0;
+                            note = 0;
+                            micro = 0;
+                        }
+                    }
+                }
+                else if (progress > 0.75f)
+                {
+                    repeats = std::max (repeats, 2);
+                    curve = 1;
+                }
+                break;
+            case 4:
+            {
+                const float r = nextRandom();
+                if (! play)
+                {
+                    if (r < 0.4f * amount)
+                    {
+                        const float r2 = nextRandom();
+                        play = true;
+                        velocity = (int) std::clamp (50.0f + 60.0f * r2, 1.0f, 127.0f);
+                        repeats = 1;
+                        curve = 0;
+                        note = 0;
+                        micro = 0;
+                    }
+                }
+                else if (r < 0.3f * amount)
+                {
+                    play = false;
+                }
+                break;
+            }
+            case 5:
+                if (role == InstrumentRole::Kick || role == InstrumentRole::Bass)
+                    play = false;
+                else if (play && progress > 0.75f)
+                {
+                    repeats = std::max (repeats, 2 + (int) (2.0f * amount));
+                    curve = 1;
+                }
+                break;
+            default: break;
+        }
+    }
+
+    entry.play = play ? 1 : 0;
+    entry.lockOnly = (! play && step.trig == 0 && step.lockCount > 0) ? 1 : 0;
+    entry.velocity = (uint8_t) std::clamp (velocity, 0, 255);
+    entry.repeats = (uint8_t) std::clamp (repeats, 1, 8);
+    entry.repeatCurve = (uint8_t) std::clamp (curve, 0, 255);
+    entry.note = (int8_t) std::clamp (note, -60, 60);
+    entry.microTiming = (int8_t) std::clamp (micro, -128, 127);
+    return entry;
+}
+
+void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, double beatsPerSample,
+                            int segmentStart, int segmentLength)
+{
+    const int p = clampPattern (currentPattern.load());
+    const float swingAmount = globalParams[GlobalParam::swing];
+
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const auto& seq = model->patterns[p].tracks[t];
+        const double stepDur = 0.25 / speedFactor (seq.speed);
+        const double e = (spanEnd - patternStart) / stepDur;
+        const double s = (spanStart - patternStart) / stepDur;
+        if (! (e > 0.0))
+        {
+            currentSteps[t].exchange (-1);
+            continue;
+        }
+
+        const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
+        if (spanStart < spanEnd && ! muted)
+        {
+            const int first = (int) std::max (0.0, std::ceil (s - 1.6));
+            const int last = (int) std::floor (e + 0.5);
+            for (int c = first; c <= last; ++c)
+            {
+                const auto entry = resolveStep (t, c);
+                if (! (entry.play || entry.lockOnly) || c == tracks[t].lastRecordedStep)
+                    continue;
+                const double swing = (c % 2 == 1) ? swingAmount * 0.5 : 0.0;
+                const int hits = entry.lockOnly ? 1 : (int) entry.repeats;
+                for (int k = 0; k < hits; ++k)
+                {
+                    const double within = entry.repeatCurve == 6 ? k * 0.11 : (double) k / hits;
+                    const double position = c + within + swing + entry.microTiming / 48.0;
+                    if (position < s || position >= e)
+                        continue;
+                    const double rel = (position * stepDur + patternStart - anchor) / beatsPerSample;
+                    int part = std::isfinite (rel) ? (int) std::clamp (rel, -1.0, (double) segmentLength) : 0;
+                    part = std::clamp (part, 0, segmentLength - 1);
+                    const float vf = (float) entry.velocity * ratchetVelocity (entry.repeatCurve, k, hits, randomState);
+                    const int velocity = (int) std::clamp (vf, 1.0f, 127.0f);
+                    if (eventCount < kMaxTriggerEvents)
+                    {
+                        auto& ev = events[eventCount++];
+                        ev.sampleOffset = segmentStart + part;
+                        ev.isLockOnly = entry.lockOnly;
+                        ev.track = (uint8_t) t;
+                        ev.velocity = (uint8_t) velocity;
+                        ev.pitch = entry.note;
+                        ev.step = entry.stepIndex;
+                    }
+                }
+            }
+        }
+
+        const int shown = (int) std::max (0.0, std::floor (e - 1e-9));
+        currentSteps[t].exchange (resolveStep (t, shown).stepIndex);
+    }
+}
+
+void Engine::advancePattern (int sampleOffset)
+{
+    const int mode = arrangementMode();
+    const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
+    const bool restart = mode != lastArrangement || (mode == 2 && song != lastSong);
+    const int old = clampPattern (currentPattern.load());
+    const int queued = queuedPattern.exchange (-1);
+
+    int next = old;
+    bool newEntry = false;
+    if (mode == 1 || mode == 2)
+    {
+        const auto& s = model->songs[song];
+        const int entries = std::clamp (mode == 2 ? (int) s.length : (int) model->chainLength, 1, kMaxSongSlots);
+        if (restart)
+        {
+            chainEntry = chainRepeat = 0;
+        }
+        else
+        {
+            chainRepeat += 1;
+            const int slot = std::min (chainEntry, entries - 1);
+            const int repeatsOfSlot = mode == 2 ? std::max (1, (int) s.slots[slot].repeats) : 1;
+            if (chainRepeat >= repeatsOfSlot)
+            {
+                chainRepeat = 0;
+                chainEntry = (chainEntry + 1) % entries;
+            }
+        }
+        if (chainEntry >= entries || chainEntry < 0)
+            chainEntry = 0;
+        next = clampPattern (mode == 2 ? s.slots[chainEntry].pattern : model->chain[chainEntry]);
+        chainPosition.store (chainEntry);
+        newEntry = chainRepeat == 0;
+    }
+    else
+    {
+        next = queued >= 0 ? std::min (queued, kNumPatterns - 1) : old;
+    }
+
+    lastArrangement = mode;
+    lastSong = song;
+
+    if (next != old || newEntry)
+    {
+        // An engaged step loop moves with the pattern so it keeps playing the same place of the
+        // new pattern instead of falling behind its start and going silent.
+        if (loopActive)
+        {
+            const double shift = nextBoundary - patternStart;
+            loopStart += shift;
+            sequencerPosition += shift;
+        }
+        patternStart = nextBoundary;
+        resetStepCaches();
+        currentPattern.store (next);
+    }
+    nextBoundary += patternBeats (model->patterns[next]);
+
+    if (recorderState.load() == 1 && resampleWaiting)
+    {
+        recordStartOffset = sampleOffset;
+        resampleWaiting = false;
+    }
+    else if (recorderState.load() == 2 && recorderMode.load (std::memory_order_relaxed) == 1 && recordEndOffset < 0
+             && recordedSamples.load() > 0)
+    {
+        recordEndOffset = sampleOffset;
+    }
+}
+
+void Engine::locatePosition (double x)
+{
+    resetStepCaches();
+    x = std::max (x, 0.0);
+    sequencerPosition = x;
+
+    const int mode = arrangementMode();
+    const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
+    lastArrangement = mode;
+    lastSong = currentSong.load (std::memory_order_relaxed);
+    const auto& s = model->songs[song];
+    const int count = mode == 2 ? (int) std::min ((int) s.length, kMaxSongSlots)
+                                : (mode == 1 ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);
+
+    auto entryPattern = [&] (int j) {
+        return clampPattern (mode == 2 ? s.slots[j].pattern : model->chain[j]);
+    };
+    auto entryRepeats = [&] (int j) { return mode == 2 ? std::max (1, (int) s.slots[j].repeats) : 1; };
+
+    double total = 0.0;
+    for (int j = 0; j < count; ++j)
+        total += patternBeats (model->patterns[entryPattern (j)]) * (mode == 2 ? (int) s.slots[j].repeats : 1);
+
+    if (mode == 0 || ! (total > 0.0))
+    {
+        const double L = patternBeats (model->patterns[clampPattern (currentPattern.load())]);
+        patternStart = 0.0;
+        chainEntry = chainRepeat = 0;
+        nextBoundary = (std::floor (x / L + 1e-9) + 1.0) * L;
+        return;
+    }
+
+    const double d = std::fmod (x, total);
+    double e = 0.0;
+    for (int j = 0; j < count; ++j)
+    {
+        const int pat = entryPattern (j);
+        const double h = patternBeats (model->patterns[pat]);
+        const int reps = entryRepeats (j);
+        for (int i = 0; i < reps; ++i)
+        {
+            if (d < e + h - 1e-9)
+            {
+                chainEntry = j;
+                chainRepeat = i;
+                nextBoundary = x - d + e + h;
+                patternStart = x - d + e - i * h;
+                currentPattern.store (pat);
+                chainPosition.store (j);
+                return;
+            }
+            e += h;
+        }
+    }
+    // Rounding left d at the very end: start over at the first entry.
+    chainEntry = chainRepeat = 0;
+    patternStart = x - d + total;
+    nextBoundary = patternStart + patternBeats (model->patterns[entryPattern (0)]);
+    currentPattern.store (entryPattern (0));
+    chainPosition.store (0);
+}
+} // namespace bx

@@ -1,0 +1,588 @@
+#include "engine/Engine.h"
+#include "model/Instruments.h"
+#include "model/Params.h"
+#include "model/StepTools.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bx
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+
+// Nearest integer, halves to even: how choice values are read in the track path.
+inline int nearest (float v) noexcept
+{
+    return std::isfinite (v) ? (int) std::nearbyint (std::clamp (v, -1.0e6f, 1.0e6f)) : 0;
+}
+
+inline float drawRandom (uint32_t& x) noexcept
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return (float) x * 2.3283064e-10f;
+}
+
+constexpr double kSyncBeats[15] = { 0.0, 32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125,
+                                    2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0, 1.5, 0.75 };
+
+constexpr int kGatePattern[8] = { 1, 0, 1, 1, 0, 1, 0, 0 };
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LFO
+
+void LfoState::nextRandom() noexcept
+{
+    prevTarget = target;
+    prevChaos = chaos;
+    const float r1 = drawRandom (seed);
+    const float r2 = drawRandom (seed);
+    sampleHold = 2.0f * r1 - 1.0f;
+    target = 2.0f * r2 - 1.0f;
+    chaos = 3.97f * chaos * (1.0f - chaos);
+    if (chaos < 0.001f || chaos > 0.999f)
+        chaos = 0.37f;
+    for (auto& j : jitter)
+        j = 2.0f * drawRandom (seed) - 1.0f;
+}
+
+void LfoState::reset() noexcept
+{
+    phase = 0.0;
+    held = false;
+    nextRandom();
+    nextRandom();
+}
+
+float lfoShape (int shape, double phase) noexcept
+{
+    const double x = phase;
+    switch (shape)
+    {
+        case 0: return (float) std::sin (kTwoPi * x);
+        case 1: return (float) (x < 0.25 ? 4.0 * x : (x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0));
+        case 2: return (float) (2.0 * x - 1.0);
+        case 3: return (float) (1.0 - 2.0 * x);
+        case 4: return x < 0.5 ? 1.0f : -1.0f;
+        case 5: return x < 0.25 ? 1.0f : -1.0f;
+        case 6: return x < 0.1 ? 1.0f : -1.0f;
+        case 7: return (float) (2.0 * x * x * x - 1.0);
+        case 8: return (float) (2.0 * std::pow (1.0 - x, 3.0) - 1.0);
+        case 9: return (float) (1.0 - 2.0 * std::pow (1.0 - x, 3.0));
+        case 10: return (float) (1.0 - 2.0 * x * x * x);
+        case 11: return (float) (2.0 * std::sin (kPi * x) - 1.0);
+        case 12: return (float) (std::abs (std::sin (3.0 * kPi * x)) * 2.0 * (1.0 - x) - 1.0);
+        case 13: return (float) (std::floor (4.0 * x) / 3.0 * 2.0 - 1.0);
+        case 14: return (float) (std::floor (8.0 * x) / 7.0 * 2.0 - 1.0);
+        case 15: return (float) (1.0 - std::floor (4.0 * x) / 3.0 * 2.0);
+        case 16:
+        {
+            const double tri = x < 0.25 ? 4.0 * x : (x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0);
+            return (float) std::clamp (2.0 * tri, -1.0, 1.0);
+        }
+        case 17:
+        {
+            if (x < 0.5)
+                return (float) (2.0 * std::sqrt (2.0 * x) - 1.0);
+            const double y = 1.0 - 2.0 * (x - 0.5);
+            return (float) (2.0 * y * y - 1.0);
+        }
+        case 18: return (float) ((std::sin (4.0 * kPi * x) + std::sin (kTwoPi * x)) * 0.56);
+        case 19: return (float) ((std::sin (kTwoPi * x) + 0.33 * std::sin (6.0 * kPi * x)) * 0.85);
+        case 20: return (float) ((0.5 - 0.5 * std::cos (kTwoPi * x)) * std::sin (10.0 * kPi * x));
+        case 21: return (float) (std::min (2.0 * x, 1.0) * 2.0 - 1.0);
+        case 22: return (float) (2.0 * std::exp (-10.0 * x) - 1.0);
+        case 23: return kGatePattern[std::clamp ((int) (8.0 * x), 0, 7)] ? 1.0f : -1.0f;
+        default: return 0.0f;
+    }
+}
+
+float lfoValue (LfoState& lfo, int shape, double inc) noexcept
+{
+    const double x = lfo.phase;
+    const float smooth = (float) (0.5 - 0.5 * std::cos (kPi * x));
+    switch (shape)
+    {
+        case 24: return lfo.sampleHold;
+        case 25: return lfo.prevTarget + (lfo.target - lfo.prevTarget) * smooth;
+        case 26:
+            lfo.slew += (lfo.target - lfo.slew) * (float) std::min (6.0 * inc, 1.0);
+            return lfo.slew;
+        case 27: return lfo.jitter[std::min (3, (int) (4.0 * x))];
+        case 28: return 2.0f * (lfo.prevChaos + (lfo.chaos - lfo.prevChaos) * smooth) - 1.0f;
+        default: return lfoShape (shape, x);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Insert effects
+
+void InsertState::prepare (double newSampleRate)
+{
+    sampleRate = (float) newSampleRate;
+    const int minimum = std::max (16, 16 + (int) (0.03 * newSampleRate));
+    sizeDelayLine (comb, minimum);
+    tone = crushHold = punchFast = punchSlow = 0.0f;
+    ringPhase = 0.0;
+    crushPhase = 1.0f;
+}
+
+void InsertState::reset() noexcept
+{
+    tone = crushHold = punchFast = punchSlow = 0.0f;
+    ringPhase = 0.0;
+    crushPhase = 1.0f;
+    clearDelayLine (comb);
+}
+
+void Track::clearLocks() noexcept
+{
+    if (! anyLock)
+        return;
+    std::fill (std::begin (lockFlags), std::end (lockFlags), false);
+    anyLock = false;
+}
+
+void Track::processInsert (float* x, int count, int type, float amount, float param) noexcept
+{
+    auto& st = insert;
+    const float a = std::clamp (amount, 0.0f, 1.0f);
+    const float p = std::clamp (param, 0.0f, 1.0f);
+    const float sr = st.sampleRate;
+    if (type != st.lastType)
+    {
+        st.reset();
+        st.lastType = type;
+    }
+
+    switch (type)
+    {
+        case 1:
+        {
+            const float k = 24.0f * a + 1.0f;
+            const float bias = 0.2f * a;
+            const float c = std::exp (-dspPi * 1000.0f * std::exp2 (5.3f * p) / sr);
+            const float sb = softClipRational (bias);
+            const float norm = 0.5f / softClipRational (0.5f * k);
+            for (int i = 0; i < count; ++i)
+            {
+                const float y = (softClipRational (k * x[i] + bias) - sb) * norm;
+                st.tone = y * (1.0f - c) + c * st.tone;
+                x[i] = st.tone;
+            }
+            break;
+        }
+        case 2:
+        {
+            const float step = std::pow (1.0f - 0.97f * a, 2.5f) * 48000.0f / sr;
+            const float L = std::exp2 (14.0f - 12.0f * p);
+            for (int i = 0; i < count; ++i)
+            {
+                st.crushPhase += step;
+                if (st.crushPhase >= 1.0f)
+                {
+                    st.crushPhase -= 1.0f;
+                    st.crushHold = std::round (L * x[i]) / L;
+                }
+                x[i] = st.crushHold;
+            }
+            break;
+        }
+        case 3:
+        {
+            const float b = 2.0f * (p - 0.5f);
+            const float sb = std::sin (b);
+            const float drive = (8.0f * a + 1.0f) * dspPi * 0.5f;
+            for (int i = 0; i < count; ++i)
+                x[i] = (std::sin (drive * x[i] + b) - sb) * 0.8f;
+            break;
+        }
+        case 4:
+        {
+            const double inc = 20.0 * std::exp2 (8.0 * p) / sr;
+            for (int i = 0; i < count; ++i)
+            {
+                st.ringPhase += inc;
+                st.ringPhase -= std::floor (st.ringPhase);
+                x[i] *= a * (float) std::sin (kTwoPi * st.ringPhase) + 1.0f - a;
+            }
+            break;
+        }
+        case 5:
+        {
+            const float f = 40.0f * std::exp2 (6.5f * p);
+            const double delay = std::clamp ((double) (sr / f), 2.0, (double) (st.comb.mask - 4));
+            for (int i = 0; i < count; ++i)
+            {
+                const float y = x[i] + 0.95f * a * readDelayInterpolated (st.comb, delay);
+                writeDelay (st.comb, softClipRational (y));
+                x[i] = y * (1.0f - 0.38f * a);
+            }
+            break;
+        }
+        case 6:
+        {
+            auto coef = [sr] (float seconds) { return std::exp (-1.0f / (seconds * sr)); };
+            const float fastRise = coef (0.001f), fastFall = coef (0.020f);
+            const float slowRise = coef (0.020f), slowFall = coef (0.06f + 0.4f * p);
+            for (int i = 0; i < count; ++i)
+            {
+                const float in = std::abs (x[i]);
+                const float cf = in > st.punchFast ? fastRise : fastFall;
+                st.punchFast = in + cf * (st.punchFast - in);
+                const float cs = in > st.punchSlow ? slowRise : slowFall;
+                st.punchSlow = in + cs * (st.punchSlow - in);
+                const float gain = std::clamp (1.0f + (st.punchFast - st.punchSlow) * 4.0f * a / (st.punchSlow + 0.03f),
+                                               0.3f, 4.0f);
+                x[i] = softClipRational (gain * x[i] * (1.0f + 0.5f * a));
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter resolution and triggering
+
+void Engine::resolveTrackParams (int t)
+{
+    auto& tr = tracks[t];
+    const float xy = globalParams[GlobalParam::xy];
+    const auto& kitB = model->kits[std::clamp (kitY.load (std::memory_order_relaxed), 0, kNumKits - 1)];
+    for (int p = 0; p < kNumTrackParams; ++p)
+    {
+        float v = trackParams[t][p];
+        if (xy > 0.0005f)
+        {
+            const float b = kitB.values[t][p];
+            if (discreteParams[p])
+                v = xy >= 0.5f ? b : v;
+            else
+                v = v + (b - v) * xy;
+        }
+        if (tr.lockFlags[p])
+            v = tr.lockValues[p];
+        tr.resolved[p] = v;
+    }
+}
+
+void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut)
+{
+    auto& tr = tracks[t];
+    resolveTrackParams (t);
+    const float* r = tr.resolved;
+    const int modelIndex = std::clamp (nearest (r[TrackParam::inst]), 0, kNumInstrumentModels - 1);
+    const auto& mdl = instrumentModel (modelIndex);
+
+    const float s = std::clamp (r[TrackParam::velsens], 0.0f, 1.0f);
+    const float vn = velocity / 127.0f;
+    const float velocityGain = s * vn * vn + (1.0f - s);
+
+    const int group = nearest (r[TrackParam::choke]);
+    if (group >= 1 && group <= 4)
+    {
+        for (int o = 0; o < kNumTracks; ++o)
+        {
+            if (o == t || nearest (tracks[o].resolved[TrackParam::choke]) != group)
+                continue;
+            for (auto& v : tracks[o].voices)
+                v.requestFade();
+        }
+    }
+
+    const SampleData* sample = samples[std::clamp (nearest (r[TrackParam::sample]), 0, kPoolSlots - 1)];
+    tr.triggerPitch = (mdl.family == ModelFamily::Sample && nearest (mdl.params[0]) == 1) ? 0 : pitch;
+
+    tr.voices[tr.mainVoice].requestFade();
+    tr.mainVoice = tr.mainVoice == 0 ? 1 : 0;
+    tr.mutation = std::clamp (nearest (r[TrackParam::mut]), 0, kNumMutations - 1);
+    {
+        const uint32_t seed = hashMix (triggerSerial++);
+        tr.voices[tr.mainVoice].start (mdl, velocityGain * modelLevelTrim (modelIndex, tr.mutation), pitch, sample, seed);
+    }
+    tr.mainModel = &mdl;
+
+    tr.voices[tr.layerVoice].requestFade();
+    const int layer = nearest (r[TrackParam::layinst]);
+    if (layer >= 1)
+    {
+        const int layerIndex = std::clamp (layer - 1, 0, kNumInstrumentModels - 1);
+        const auto& lm = instrumentModel (layerIndex);
+        tr.layerVoice = tr.layerVoice == 2 ? 3 : 2;
+        tr.layerMutation = std::clamp (nearest (r[TrackParam::laymut]), 0, kNumMutations - 1);
+        const uint32_t seed = hashMix (triggerSerial++);
+        const float gain = modelLevelTrim (layerIndex, tr.layerMutation) * velocityGain
+                           * std::clamp (r[TrackParam::laylevel], 0.0f, 1.0f) * 1.3f;
+        tr.voices[tr.layerVoice].start (lm, gain, pitch, sample, seed);
+        tr.layerModel = &lm;
+    }
+    else
+    {
+        tr.layerModel = nullptr;
+    }
+
+    if (nearest (r[TrackParam::lfomode]) != 0)
+        tr.lfo.reset();
+
+    tr.filterEnvelope = 1.0f;
+    tr.inputEnvelope = 1.0f;
+    triggerCounts[t].fetch_add (1);
+
+    if (midiOut != nullptr && switchOn (globalParams[GlobalParam::midiout]))
+    {
+        const int note = 36 + t;
+        if (tr.noteOffCountdown > 0 || pendingNoteOff[t])
+        {
+            const int due = tr.noteOffCountdown > 0 ? std::clamp (tr.noteOffCountdown - 1, 0, sampleOffset) : sampleOffset;
+            midiOut->addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), due);
+        }
+        pendingNoteOff[t] = false;
+        const int vel = (int) std::clamp (velocity, 1.0f, 127.0f);
+        midiOut->addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) vel), sampleOffset);
+        tr.noteOffCountdown = sampleOffset + (int) (0.06 * sampleRate);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+void Engine::renderTracks (int start, int count)
+{
+    const bool haveInput = context != nullptr && context->input[0] != nullptr;
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        auto& tr = tracks[t];
+        resolveTrackParams (t);
+        float w[kNumTrackParams];
+        std::copy (std::begin (tr.resolved), std::end (tr.resolved), w);
+
+        // LFO advance
+        const int sync = std::min (nearest (w[TrackParam::lfosync]), 14);
+        const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
+        const double inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
+        const int lfoMode = nearest (w[TrackParam::lfomode]);
+        if (! tr.lfo.held)
+        {
+            tr.lfo.phase += inc;
+            if (tr.lfo.phase >= 1.0)
+            {
+                if (lfoMode == 2)
+                {
+                    tr.lfo.phase = 0.99999;
+                    tr.lfo.held = true;
+                }
+                else
+                {
+                    tr.lfo.phase -= std::floor (tr.lfo.phase);
+                    tr.lfo.nextRandom();
+                }
+            }
+        }
+        const float lfo = lfoValue (tr.lfo, nearest (w[TrackParam::lfowave]), inc);
+
+        // Modulation
+        const int dest = nearest (w[TrackParam::lfodest]);
+        const float m = lfo * w[TrackParam::lfoamt];
+        switch (dest)
+        {
+            case 1: w[TrackParam::pitch] += 24.0f * m; break;
+            case 2: w[TrackParam::a] += m; break;
+            case 3: w[TrackParam::b] += m; break;
+            case 4: w[TrackParam::c] += m; break;
+            case 5: w[TrackParam::decay] += 0.5f * m; break;
+            case 6: w[TrackParam::cutoff] *= std::exp2 (5.0f * m); break;
+            case 7: w[TrackParam::res] += 0.5f * m; break;
+            case 8: w[TrackParam::vol] *= std::max (0.0f, 1.0f + m); break;
+            case 9: w[TrackParam::pan] += m; break;
+            case 10: w[TrackParam::fx1] += m; break;
+            case 11: w[TrackParam::fx2] += m; break;
+            case 12: w[TrackParam::insamt] += m; break;
+            case 13: w[TrackParam::insparam] += m; break;
+            default: break;
+        }
+        for (int p : { (int) TrackParam::a, (int) TrackParam::b, (int) TrackParam::c, (int) TrackParam::fx1,
+                       (int) TrackParam::fx2 })
+            w[p] = std::clamp (w[p], 0.0f, 1.0f);
+
+        // Gains
+        const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
+        const float vol = std::clamp (w[TrackParam::vol], 0.0f, 1.5f);
+        const float G = muted ? 0.0f : vol * vol * 1.3f;
+        const float pan = std::clamp (w[TrackParam::pan], -1.0f, 1.0f);
+        const float angle = (pan + 1.0f) * (dspPi * 0.25f);
+        const float targetLeft = std::cos (angle) * 1.4142f * G;
+        const float targetRight = std::sin (angle) * 1.4142f * G;
+
+        const auto& trackModel = instrumentModel (std::clamp (nearest (w[TrackParam::inst]), 0, kNumInstrumentModels - 1));
+        const bool inputFamily = trackModel.family == ModelFamily::Input;
+        bool anyActive = false;
+        for (auto& v : tr.voices)
+            anyActive = anyActive || v.isActive();
+
+        if (! (inputFamily && haveInput) && ! anyActive && tr.tailSamples <= 0)
+        {
+            tr.panLeft = targetLeft;
+            tr.panRight = targetRight;
+            tr.level *= 0.85f;
+            trackLevels[t].store (tr.level);
+            continue;
+        }
+
+        float* x = sliceBuffer;
+        std::fill (x, x + count, 0.0f);
+        const float decayScale = std::exp2 ((std::clamp (w[TrackParam::decay], 0.0f, 1.0f) - 0.5f) * 6.0f);
+        const float attack = w[TrackParam::atk];
+        const float hold = w[TrackParam::hold];
+
+        if (tr.mainModel != nullptr && tr.voices[tr.mainVoice].isActive())
+        {
+            VoiceParams values {};
+            float factor = 1.0f;
+            tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
+            const float freq = factor * tr.mainModel->baseFreq
+                               * std::exp2 ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f);
+            tr.voices[tr.mainVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+        }
+        if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
+        {
+            VoiceParams values {};
+            float factor = 1.0f;
+            const auto& mc = tr.layerModel->macros;
+            tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,
+                                             mc[2].defaultValue, values, factor);
+            const float freq = factor * tr.layerModel->baseFreq
+                               * std::exp2 ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f);
+            tr.voices[tr.layerVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+        }
+        for (auto& v : tr.voices)
+            if (v.isActive())
+                v.render (x, count);
+
+        if (inputFamily)
+        {
+            VoiceParams values {};
+            float factor = 1.0f;
+            trackModel.buildVoiceParams (std::clamp (nearest (w[TrackParam::mut]), 0, kNumMutations - 1),
+                                         w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
+            const bool gate = values[0] > 0.5f;
+            const float release = std::max (std::max (values[1], 0.01f) * decayScale, 0.0004f);
+            const float gain = std::clamp (values[2], 0.0f, 4.0f);
+            const float* in = inputBuffer.data() + start;
+            if (! gate)
+            {
+                for (int i = 0; i < count; ++i)
+                    x[i] += gain * in[i];
+            }
+            else
+            {
+                const float k = std::exp (-6.9078f / (release * (float) sampleRate));
+                for (int i = 0; i < count; ++i)
+                {
+                    x[i] += gain * in[i] * tr.inputEnvelope;
+                    tr.inputEnvelope *= k;
+                }
+            }
+        }
+
+        // Drive
+        const float drive = w[TrackParam::drive];
+        if (drive > 0.001f)
+        {
+            const float k = 10.0f * drive + 1.0f;
+            const float norm = 0.7f / softClipRational (0.7f * k);
+            for (int i = 0; i < count; ++i)
+                x[i] = softClipRational (k * x[i]) * norm;
+        }
+
+        // Filter (the LFO's cutoff modulation is already in the working value)
+        const int ftype = std::clamp (nearest (w[TrackParam::flttype]), 0, 2);
+        const float maxCut = std::min (0.45f * (float) sampleRate, 20000.0f);
+        float fc = w[TrackParam::cutoff] * std::exp2 (tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f);
+        fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
+        if (! (ftype == 0 && fc >= 19000.0f))
+        {
+            const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
+            svfCoefficients (tr.filter, fc, res, (float) sampleRate);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto o = svfTick (tr.filter, x[i]);
+                x[i] = ftype == 0 ? o.lp : (ftype == 1 ? o.hp : o.bp * std::max (tr.filter.k, 0.6f));
+            }
+        }
+        tr.filterEnvelope *= std::exp (-6.9078f * (float) count
+                                       / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate));
+
+        // Insert
+        tr.processInsert (x, count, std::clamp (nearest (w[TrackParam::instype]), 0, 6), w[TrackParam::insamt],
+                          w[TrackParam::insparam]);
+
+        // A non-finite state would silence the track for good: drop the slice and start clean.
+        bool finite = true;
+        for (int i = 0; i < count; ++i)
+            finite = finite && std::isfinite (x[i]);
+        if (! finite)
+        {
+            std::fill (x, x + count, 0.0f);
+            tr.filter = SvfState {};
+            tr.insert.reset();
+            tr.filterEnvelope = 0.0f;
+            tr.inputEnvelope = 0.0f;
+        }
+
+        // Output and sends
+        const int out = nearest (w[TrackParam::out]);
+        float* busL = context != nullptr ? context->trackOut[t][0] : nullptr;
+        float* busR = context != nullptr ? context->trackOut[t][1] : nullptr;
+        const bool haveBus = busL != nullptr && busR != nullptr;
+        const bool toBus = haveBus && (out == 1 || out == 2);
+        const bool toMain = ! (haveBus && out == 1);
+        const float fx1 = w[TrackParam::fx1];
+        const float fx2 = w[TrackParam::fx2];
+        const float stepL = (targetLeft - tr.panLeft) / (float) count;
+        const float stepR = (targetRight - tr.panRight) / (float) count;
+        float peak = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            tr.panLeft = i == count - 1 ? targetLeft : tr.panLeft + stepL;
+            tr.panRight = i == count - 1 ? targetRight : tr.panRight + stepR;
+            const float l = x[i] * tr.panLeft;
+            const float rr = x[i] * tr.panRight;
+            const int n = start + i;
+            if (toMain)
+            {
+                mixLeft[(size_t) n] += l;
+                mixRight[(size_t) n] += rr;
+            }
+            if (toBus)
+            {
+                busL[n] += l;
+                busR[n] += rr;
+            }
+            sendBuses[0][0][(size_t) n] += l * fx1;
+            sendBuses[0][1][(size_t) n] += rr * fx1;
+            sendBuses[1][0][(size_t) n] += l * fx2;
+            sendBuses[1][1][(size_t) n] += rr * fx2;
+            peak = std::max (peak, std::max (std::abs (l), std::abs (rr)));
+        }
+
+        if (t == sidechainTrack)
+            for (int i = 0; i < count; ++i)
+                sidechainBuffer[(size_t) (start + i)] = x[i] * G;
+
+        tr.level = std::max (tr.level * 0.93f, peak);
+        trackLevels[t].store (tr.level);
+
+        const int insertType = nearest (w[TrackParam::instype]);
+        if (anyActive || inputFamily)
+            tr.tailSamples = (int) ((insertType == 5 ? 2.0 : 0.25) * sampleRate);
+        else
+            tr.tailSamples -= count;
+    }
+}
+} // namespace bx

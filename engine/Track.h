@@ -1,0 +1,110 @@
+#pragma once
+
+// One track's sound path: four voices, LFO, drive, filter with its envelope, insert effect,
+// pan, volume, sends and meter, plus the sequencer's per-track memory.
+
+#include "engine/Dsp.h"
+#include "engine/Voice.h"
+#include "model/Project.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace bx
+{
+struct InstrumentModel;
+
+constexpr int32_t kNoCounter = INT32_MIN;
+
+// The resolved form of one step occurrence.
+struct StepCacheEntry
+{
+    int32_t key = kNoCounter;
+    int32_t stepIndex = 0;
+    uint8_t play = 0;
+    uint8_t lockOnly = 0;
+    uint8_t velocity = 100;
+    uint8_t repeats = 1;
+    uint8_t repeatCurve = 0;
+    int8_t note = 0;
+    int8_t microTiming = 0;
+    uint8_t spare = 0;
+};
+
+struct LfoState
+{
+    double phase = 0.0;
+    float sampleHold = 0.0f;
+    float prevTarget = 0.0f;
+    float target = 0.0f;
+    float slew = 0.0f;
+    float chaos = 0.37f;
+    float prevChaos = 0.0f;
+    float jitter[4] {};
+    bool held = false;
+    uint32_t seed = 0x12345678u;
+
+    // A new set of random values for the next cycle.
+    void nextRandom() noexcept;
+    void reset() noexcept;
+};
+
+// LFO shapes 0..23 by phase; the random shapes (24..28) read the state and give 0 here.
+float lfoShape (int shape, double phase) noexcept;
+
+// Value of the LFO at its current phase, including the random shapes; inc is this slice's advance.
+float lfoValue (LfoState& lfo, int shape, double inc) noexcept;
+
+struct InsertState
+{
+    float sampleRate = 48000.0f;
+    float tone = 0.0f;
+    float crushHold = 0.0f;
+    float crushPhase = 1.0f;
+    float punchFast = 0.0f;
+    float punchSlow = 0.0f;
+    double ringPhase = 0.0;
+    DelayLine comb;
+    int lastType = 0;
+
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+};
+
+struct Track
+{
+    Voice voices[4];
+    int mainVoice = 0;
+    int layerVoice = 2;
+    const InstrumentModel* mainModel = nullptr;
+    const InstrumentModel* layerModel = nullptr;
+    int mutation = 0;
+    int layerMutation = 0;
+    int triggerPitch = 0;
+    LfoState lfo;
+    SvfState filter;
+    InsertState insert;
+    float filterEnvelope = 0.0f;
+    float inputEnvelope = 0.0f;
+    float panLeft = 0.0f;
+    float panRight = 0.0f;
+    float level = 0.0f;
+    float resolved[kNumTrackParams] {};
+    float lockValues[kNumTrackParams] {};
+    bool lockFlags[kNumTrackParams] {};
+    bool anyLock = false;
+    int tailSamples = 0;
+    int noteOffCountdown = 0;
+
+    // Sequencer memory
+    StepCacheEntry stepCache[8];
+    int32_t drunkCounter = kNoCounter;
+    int32_t drunkPosition = 0;
+    int32_t lastRecordedStep = kNoCounter;
+    int32_t fillAnchor = kNoCounter;
+    bool prevResult = true;
+
+    void processInsert (float* buffer, int count, int type, float amount, float param) noexcept;
+    void clearLocks() noexcept;
+};
+} // namespace bx

@@ -1,0 +1,588 @@
+#include "EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using bxtest::EngineRig;
+namespace GP = bx::GlobalParam;
+
+namespace
+{
+constexpr long kStep = 6000; // one 1x step at 120 BPM and 48 kHz
+
+// Boundaries fall on whole samples here, so beat arithmetic may land one sample either side.
+void expectOnsets (const std::vector<long>& actual, const std::vector<long>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR ((double) actual[i], (double) expected[i], 1.0) << "hit " << i;
+}
+} // namespace
+
+TEST (SequencerTiming, StepDurationFollowsSpeedAndTempo)
+{
+    struct Case
+    {
+        int speed;
+        float bpm;
+        double stepSamples;
+    };
+    const Case cases[] = {
+        { 0, 120.0f, 48000.0 }, { 1, 120.0f, 24000.0 }, { 2, 120.0f, 12000.0 }, { 3, 120.0f, 8000.0 },
+        { 4, 120.0f, 6000.0 },  { 5, 120.0f, 4000.0 },  { 6, 120.0f, 3000.0 },  { 7, 120.0f, 2000.0 },
+        { 8, 120.0f, 1500.0 },  { 4, 90.0f, 8000.0 },   { 4, 150.0f, 4800.0 },  { 6, 75.0f, 4800.0 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.global (GP::tempo) = c.bpm;
+        auto& seq = rig.project->patterns[0].tracks[0];
+        seq.speed = (uint8_t) c.speed;
+        seq.length = 64;
+        rig.project->patterns[0].length = 64;
+        rig.trig (0, 0, 0);
+        rig.trig (0, 0, 1);
+        rig.trig (0, 0, 2);
+        rig.play();
+        const auto on = EngineRig::onsets (rig.run ((long) (c.stepSamples * 2.5), 512), 0);
+        ASSERT_EQ (on.size(), 3u) << "speed " << c.speed << " bpm " << c.bpm;
+        EXPECT_EQ (on[0], 0);
+        EXPECT_NEAR ((double) on[1], c.stepSamples, 1.0) << "speed " << c.speed;
+        EXPECT_NEAR ((double) on[2], 2.0 * c.stepSamples, 1.0) << "speed " << c.speed;
+    }
+}
+
+TEST (SequencerTiming, HitsLandOnTheSameSampleWhateverTheBlockSize)
+{
+    std::vector<std::vector<bxtest::MidiHit>> runs;
+    for (int block : { 1, 7, 64, 333, 2048 })
+    {
+        EngineRig rig;
+        rig.hostSync = true;
+        rig.hostBpm = 123.4;
+        rig.global (GP::sync) = 1.0f;
+        rig.global (GP::swing) = 0.37f;
+        for (int t = 0; t < 4; ++t)
+        {
+            auto& seq = rig.project->patterns[0].tracks[t];
+            seq.speed = (uint8_t) (3 + t);
+            seq.length = (uint8_t) (5 + 3 * t);
+            for (int i = 0; i < seq.length; i += 2)
+            {
+                rig.trig (0, t, i, 60 + i);
+                rig.step (0, t, i).microTiming = (int8_t) (i % 7 - 3);
+                rig.step (0, t, i).repeats = (uint8_t) (1 + i % 3);
+            }
+        }
+        runs.push_back (rig.run (48000, block));
+    }
+    ASSERT_GT (runs[0].size(), 20u);
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        ASSERT_EQ (runs[i].size(), runs[0].size()) << "run " << i;
+        for (size_t k = 0; k < runs[0].size(); ++k)
+        {
+            EXPECT_EQ (runs[i][k].sample, runs[0][k].sample) << "run " << i << " event " << k;
+            EXPECT_EQ (runs[i][k].note, runs[0][k].note);
+            EXPECT_EQ (runs[i][k].velocity, runs[0][k].velocity);
+        }
+    }
+}
+
+TEST (SequencerTiming, SwingAndMicroTimingShiftHits)
+{
+    struct Case
+    {
+        float swing;
+        int micro;
+        long expected; // position of step 1
+    };
+    const Case cases[] = { { 0.0f, 0, kStep },          { 1.0f, 0, kStep + kStep / 2 }, { 0.5f, 0, kStep + kStep / 4 },
+                           { 0.0f, 12, kStep + kStep / 4 }, { 0.0f, -12, kStep - kStep / 4 },
+                           { 0.5f, -12, kStep } };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.global (GP::swing) = c.swing;
+        rig.trig (0, 0, 1);
+        rig.step (0, 0, 1).microTiming = (int8_t) c.micro;
+        rig.play();
+        const auto on = EngineRig::onsets (rig.run (3 * kStep), 0);
+        ASSERT_EQ (on.size(), 1u);
+        EXPECT_NEAR ((double) on[0], (double) c.expected, 1.0) << "swing " << c.swing << " micro " << c.micro;
+    }
+}
+
+TEST (SequencerOrders, DeterministicOrdersFollowTheirTables)
+{
+    EngineRig rig;
+    struct Case
+    {
+        int order;
+        std::vector<int> expected; // counters 0..11 on a 5-step track
+    };
+    const Case cases[] = {
+        { 0, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { 1, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
+        { 2, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { 3, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
+        { 6, { 0, 4, 1, 3, 2, 0, 4, 1, 3, 2, 0, 4 } },  { 7, { 2, 3, 1, 4, 0, 2, 3, 1, 4, 0, 2, 3 } },
+        { 8, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { 9, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
+        { 10, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
+    };
+    for (const auto& c : cases)
+        for (int counter = 0; counter < 12; ++counter)
+            EXPECT_EQ (rig.engine.stepOrderIndex (0, counter, c.order, 5), c.expected[(size_t) counter])
+                << "order " << c.order << " counter " << counter;
+
+    for (int order = 0; order < 12; ++order)
+        EXPECT_EQ (rig.engine.stepOrderIndex (3, 17, order, 1), 0) << "a one-step track always plays step 0";
+}
+
+TEST (SequencerOrders, RandomOrdersStayInRangeAndRepeatForTheSameCounter)
+{
+    EngineRig rig;
+    auto& e = rig.engine;
+    for (int len : { 2, 7, 16, 64 })
+    {
+        for (int c = 0; c < 200; ++c)
+        {
+            const int r = e.stepOrderIndex (2, c, 4, len);
+            ASSERT_GE (r, 0);
+            ASSERT_LT (r, len);
+            EXPECT_EQ (r, e.stepOrderIndex (2, c, 4, len));
+        }
+
+        // Shuffle: every pass plays each step exactly once.
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            std::set<int> seen;
+            for (int m = 0; m < len; ++m)
+                seen.insert (e.stepOrderIndex (1, pass * len + m, 11, len));
+            EXPECT_EQ ((int) seen.size(), len);
+        }
+
+        // Drunk walk: consecutive counters move by at most one step (wrapping).
+        e.resetStepCaches();
+        int previous = e.stepOrderIndex (0, 0, 5, len);
+        for (int c = 1; c < 100; ++c)
+        {
+            const int now = e.stepOrderIndex (0, c, 5, len);
+            const int d = (now - previous + len) % len;
+            EXPECT_TRUE (d == 0 || d == 1 || d == len - 1) << "len " << len << " counter " << c;
+            previous = now;
+        }
+    }
+}
+
+TEST (SequencerOrders, ReverseTrackPlaysFromItsLastStep)
+{
+    EngineRig rig;
+    auto& seq = rig.project->patterns[0].tracks[0];
+    seq.playMode = 1;
+    rig.trig (0, 0, 15, 90);
+    rig.play();
+    const auto hits = rig.run (kStep / 2);
+    ASSERT_EQ (EngineRig::onsets (hits, 0).size(), 1u);
+    EXPECT_EQ (EngineRig::velocities (hits, 0)[0], 90);
+}
+
+namespace
+{
+// Plays the same trigged step of a one-step... 16-step track for passes q = 0..7.
+std::vector<bool> conditionOutcomes (int condition, bool fill)
+{
+    EngineRig rig;
+    rig.trig (0, 0, 0);
+    rig.step (0, 0, 0).condition = (uint8_t) condition;
+    rig.engine.globalParams[GP::prob] = 1.0f;
+    rig.engine.fillOn = fill;
+    std::vector<bool> out;
+    for (int q = 0; q < 8; ++q)
+        out.push_back (rig.engine.resolveStep (0, q * 16).play != 0);
+    return out;
+}
+} // namespace
+
+TEST (SequencerConditions, PassConditionsCountPasses)
+{
+    struct Case
+    {
+        int condition;
+        std::vector<bool> plays; // passes 0..7
+    };
+    const bool T = true, F = false;
+    const Case cases[] = {
+        { 0, { T, T, T, T, T, T, T, T } },  { 3, { T, F, F, F, F, F, F, F } },  { 4, { F, T, T, T, T, T, T, T } },
+        { 7, { T, F, T, F, T, F, T, F } },  { 8, { F, T, F, T, F, T, F, T } },  { 9, { T, F, F, T, F, F, T, F } },
+        { 10, { F, T, F, F, T, F, F, T } }, { 11, { F, F, T, F, F, T, F, F } }, { 12, { T, F, F, F, T, F, F, F } },
+        { 13, { F, T, F, F, F, T, F, F } }, { 14, { F, F, T, F, F, F, T, F } }, { 15, { F, F, F, T, F, F, F, T } },
+        { 16, { T, F, F, F, F, F, F, F } }, { 17, { F, F, F, F, F, F, F, T } }, { 18, { T, T, T, T, T, T, T, T } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (conditionOutcomes (c.condition, false), c.plays) << "condition " << c.condition;
+
+    EXPECT_EQ (conditionOutcomes (1, true), std::vector<bool> (8, true));
+    EXPECT_EQ (conditionOutcomes (1, false), std::vector<bool> (8, false));
+    EXPECT_EQ (conditionOutcomes (2, true), std::vector<bool> (8, false));
+}
+
+TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
+{
+    EngineRig rig;
+    auto& e = rig.engine;
+    e.globalParams[GP::prob] = 1.0f;
+    rig.trig (0, 0, 0);
+    rig.step (0, 0, 0).chance = 0; // always fails its roll
+    rig.trig (0, 0, 1);
+    rig.step (0, 0, 1).condition = 5; // "Prev"
+    rig.trig (0, 0, 2);               // "Always", chance 100: leaves the memory alone
+    rig.trig (0, 0, 3);
+    rig.step (0, 0, 3).condition = 6; // "Not Prev"
+
+    EXPECT_FALSE (e.resolveStep (0, 0).play);
+    EXPECT_FALSE (e.resolveStep (0, 1).play);
+    EXPECT_TRUE (e.resolveStep (0, 2).play);
+    EXPECT_TRUE (e.resolveStep (0, 3).play) << "memory still holds the failed roll of step 0";
+}
+
+TEST (SequencerConditions, ChanceCombinesWithGlobalChance)
+{
+    EngineRig rig;
+    auto& e = rig.engine;
+    rig.trig (0, 0, 0);
+    rig.project->patterns[0].tracks[0].length = 1;
+    rig.step (0, 0, 0).chance = 50;
+    e.globalParams[GP::prob] = 0.5f;
+    int played = 0;
+    const int total = 4000;
+    for (int c = 0; c < total; ++c)
+        played += e.resolveStep (0, c).play;
+    EXPECT_GT (played, total * 20 / 100);
+    EXPECT_LT (played, total * 30 / 100);
+
+    // Certain steps draw nothing.
+    rig.step (0, 0, 0).chance = 100;
+    e.globalParams[GP::prob] = 1.0f;
+    e.resetStepCaches();
+    const uint32_t before = e.randomState;
+    for (int c = 0; c < 50; ++c)
+        EXPECT_TRUE (e.resolveStep (0, c).play);
+    EXPECT_EQ (e.randomState, before);
+}
+
+TEST (SequencerRepeats, RatchetVelocityCurves)
+{
+    struct Case
+    {
+        int curve;
+        int repeats;
+        std::vector<int> velocities; // of a velocity-100 step
+    };
+    const Case cases[] = {
+        { 0, 4, { 100, 100, 100, 100 } }, { 1, 3, { 35, 67, 100 } },  { 2, 4, { 100, 78, 56, 35 } },
+        { 3, 3, { 40, 100, 40 } },        { 4, 4, { 100, 50, 100, 50 } }, { 6, 3, { 45, 45, 100 } },
+        { 2, 1, { 100 } },
+    };
+    uint32_t state = 1;
+    for (const auto& c : cases)
+        for (int k = 0; k < c.repeats; ++k)
+        {
+            const int v = (int) std::clamp (100.0f * bx::ratchetVelocity (c.curve, k, c.repeats, state), 1.0f, 127.0f);
+            EXPECT_EQ (v, c.velocities[(size_t) k]) << "curve " << c.curve << " hit " << k;
+        }
+
+    for (int k = 0; k < 5; ++k)
+    {
+        const float f = bx::ratchetVelocity (5, k, 5, state);
+        EXPECT_GE (f, 0.4f);
+        EXPECT_LT (f, 1.0f);
+    }
+}
+
+TEST (SequencerRepeats, RepeatsDivideTheStepAndFlamsSitCloseTogether)
+{
+    struct Case
+    {
+        int curve;
+        int repeats;
+        std::vector<long> positions;
+        std::vector<int> velocities;
+    };
+    const Case cases[] = {
+        { 2, 4, { 0, 1500, 3000, 4500 }, { 100, 78, 56, 35 } },
+        { 6, 3, { 0, 660, 1320 }, { 45, 45, 100 } },
+    };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.trig (0, 0, 0);
+        rig.step (0, 0, 0).repeats = (uint8_t) c.repeats;
+        rig.step (0, 0, 0).repeatCurve = (uint8_t) c.curve;
+        rig.play();
+        const auto hits = rig.run (kStep);
+        const auto on = EngineRig::onsets (hits, 0);
+        ASSERT_EQ (on.size(), c.positions.size());
+        for (size_t k = 0; k < on.size(); ++k)
+            EXPECT_NEAR ((double) on[k], (double) c.positions[k], 1.0);
+        EXPECT_EQ (EngineRig::velocities (hits, 0), c.velocities);
+    }
+}
+
+TEST (SequencerFills, RequestLastsToThisOrTheNextPatternEnd)
+{
+    struct Case
+    {
+        long requestAt;   // samples into a 16-step pattern (4 beats = 96000 samples)
+        double fillUntil; // beats
+    };
+    const Case cases[] = { { 24000, 4.0 }, { 96000 - 6000, 8.0 } };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.play();
+        rig.run (c.requestAt, 1000);
+        rig.engine.fillRequest.store (1);
+        rig.run (1000, 1000);
+        EXPECT_DOUBLE_EQ (rig.engine.fillUntil, c.fillUntil) << "request at " << c.requestAt;
+        EXPECT_TRUE (rig.engine.fillActive.load());
+    }
+}
+
+TEST (SequencerFills, DropSilencesKicksButKeepsOtherTracks)
+{
+    EngineRig rig;
+    const int kick = bxtest::firstModelOfRole (bx::InstrumentRole::Kick);
+    const int hat = bxtest::firstModelOfRole (bx::InstrumentRole::Hat);
+    rig.track (0, bx::TrackParam::inst) = (float) kick;
+    rig.track (1, bx::TrackParam::inst) = (float) hat;
+    for (int i = 0; i < 16; i += 4)
+    {
+        rig.trig (0, 0, i);
+        rig.trig (0, 1, i);
+    }
+    rig.run (512); // the tracks resolve their instruments once
+    rig.global (GP::filltype) = 5.0f;
+    rig.global (GP::fill) = 1.0f;
+    rig.play();
+    const auto hits = rig.run (96000);
+    EXPECT_TRUE (EngineRig::onsets (hits, 0).empty());
+    EXPECT_EQ (EngineRig::onsets (hits, 1).size(), 4u);
+}
+
+TEST (SequencerLoop, LoopRepeatsItsSpanWhileTheTransportRunsOn)
+{
+    EngineRig rig;
+    rig.project->patterns[0].length = 64;
+    auto& seq = rig.project->patterns[0].tracks[0];
+    seq.length = 64;
+    for (int i = 0; i < 64; ++i)
+        rig.trig (0, 0, i, 1 + i);
+    rig.play();
+    rig.run ((long) (5.3 * 24000), 480);
+    rig.global (GP::loop) = 5.0f; // 1/16: 0.25 beat
+    const auto hits = rig.run (24000, 480);
+    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 5.25);
+    const auto vel = EngineRig::velocities (hits, 0);
+    ASSERT_GE (vel.size(), 3u);
+    for (int v : vel)
+        EXPECT_EQ (v, 1 + 21) << "only step 21 (beat 5.25) plays inside the loop";
+}
+
+TEST (SequencerLoop, LoopKeepsPlayingAcrossAPatternChange)
+{
+    EngineRig rig;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 16; ++i)
+            rig.trig (p, 0, i, p == 0 ? 10 : 20);
+    rig.play();
+    rig.run (24000 * 2, 480); // beat 2 of pattern 0
+    rig.global (GP::loop) = 3.0f; // 1 beat
+    rig.engine.queuedPattern.store (1);
+    const auto hits = rig.run (24000 * 6, 480); // across the boundary at beat 4 and beyond
+    const auto vel = EngineRig::velocities (hits, 0);
+    ASSERT_EQ (rig.engine.currentPattern.load(), 1);
+    // Four hits per looped beat: nothing goes silent after the change at beat 4, and from then
+    // on the loop plays the new pattern's steps (the first hit may fall either side of the start).
+    const auto fromNewPattern = std::count (vel.begin(), vel.end(), 20);
+    EXPECT_GE (vel.size(), 23u);
+    EXPECT_GE (fromNewPattern, 15);
+    EXPECT_EQ (vel.back(), 20);
+}
+
+TEST (SequencerArrangement, ChainPlaysEntriesInTurn)
+{
+    EngineRig rig;
+    rig.project->patterns[1].length = 8;
+    rig.trig (0, 0, 0);
+    rig.trig (1, 1, 0);
+    rig.project->chain[0] = 0;
+    rig.project->chain[1] = 1;
+    rig.project->chainLength = 2;
+    rig.play();
+    const auto hits = rig.run (24000 * 13);
+    expectOnsets (EngineRig::onsets (hits, 0), { 0, 24000 * 6, 24000 * 12 });
+    expectOnsets (EngineRig::onsets (hits, 1), { 24000 * 4, 24000 * 10 });
+}
+
+TEST (SequencerArrangement, SongSlotRepeatsKeepCountingThenMoveOn)
+{
+    EngineRig rig;
+    auto& song = rig.project->songs[0];
+    song.length = 2;
+    song.slots[0] = { 0, 3 };
+    song.slots[1] = { 1, 1 };
+    // A 12-step track in a 16-step pattern runs on across the slot's repeats.
+    auto& seq = rig.project->patterns[0].tracks[0];
+    seq.length = 12;
+    rig.trig (0, 0, 0);
+    rig.trig (1, 1, 0);
+    rig.engine.songMode.store (true);
+    rig.play();
+    const auto hits = rig.run (24000 * 17);
+    // 12 steps = 3 beats: the track runs on through the slot's three repeats (12 beats), then
+    // the next slot starts; after it the song wraps to slot 0, restarting the count.
+    expectOnsets (EngineRig::onsets (hits, 0), { 0, 72000, 144000, 216000, 384000 });
+    expectOnsets (EngineRig::onsets (hits, 1), { 288000 });
+}
+
+TEST (SequencerArrangement, QueuedPatternSwitchesAtBoundaryOnlyInSingleMode)
+{
+    {
+        EngineRig rig;
+        rig.trig (1, 0, 0, 77);
+        rig.play();
+        rig.run (24000);
+        rig.engine.queuedPattern.store (1);
+        rig.run (24000 * 2);
+        EXPECT_EQ (rig.engine.currentPattern.load(), 0) << "waits for the boundary";
+        const auto hits = rig.run (24000 * 2);
+        EXPECT_EQ (rig.engine.currentPattern.load(), 1);
+        EXPECT_EQ (EngineRig::velocities (hits, 0), (std::vector<int> { 77 }));
+    }
+    {
+        EngineRig rig;
+        rig.project->chain[0] = 0;
+        rig.project->chain[1] = 2;
+        rig.project->chainLength = 2;
+        rig.play();
+        rig.run (24000);
+        rig.engine.queuedPattern.store (1);
+        rig.run (24000 * 4);
+        EXPECT_EQ (rig.engine.currentPattern.load(), 2) << "the chain decides, the queue is dropped";
+        EXPECT_EQ (rig.engine.queuedPattern.load(), -1);
+    }
+}
+
+TEST (SequencerArrangement, LocateFindsTheChainEntry)
+{
+    EngineRig rig;
+    rig.project->patterns[1].length = 8;
+    rig.project->chain[0] = 0;
+    rig.project->chain[1] = 1;
+    rig.project->chainLength = 2;
+    rig.engine.locatePosition (10.5);
+    EXPECT_EQ (rig.engine.chainEntry, 1);
+    EXPECT_EQ (rig.engine.currentPattern.load(), 1);
+    EXPECT_DOUBLE_EQ (rig.engine.patternStart, 10.0);
+    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 12.0);
+
+    rig.project->chainLength = 0;
+    rig.engine.currentPattern.store (0);
+    rig.engine.locatePosition (5.0);
+    EXPECT_DOUBLE_EQ (rig.engine.patternStart, 0.0);
+    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 8.0);
+}
+
+TEST (SequencerTransport, HostJumpRelocatesAndSteadyPlayDoesNot)
+{
+    EngineRig rig;
+    rig.hostSync = true;
+    rig.global (GP::sync) = 1.0f;
+    rig.trig (0, 0, 8, 55); // beat 2
+    rig.run (24000);        // beats 0..1
+    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 4.0);
+    rig.hostStartPpq = 10.0 - (double) rig.rendered / 24000.0; // jump to beat 10
+    const auto hits = rig.run (24000 / 2);
+    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 12.0);
+    EXPECT_EQ (EngineRig::velocities (hits, 0), (std::vector<int> { 55 })) << "beat 10 is step 8 of the pattern";
+}
+
+TEST (SequencerTransport, TempoIsClampedAndNonFiniteHostValuesAreSafe)
+{
+    struct Case
+    {
+        double hostBpm;
+        double expected;
+    };
+    const Case cases[] = { { 0.0, 20.0 }, { std::nan (""), 20.0 }, { 500.0, 400.0 }, { 133.0, 133.0 } };
+    for (const auto& c : cases)
+    {
+        EngineRig rig;
+        rig.hostSync = true;
+        rig.hostBpm = c.hostBpm;
+        rig.global (GP::sync) = 1.0f;
+        rig.run (512);
+        EXPECT_DOUBLE_EQ (rig.engine.currentBpm.load(), c.expected);
+    }
+
+    EngineRig rig;
+    rig.hostSync = true;
+    rig.global (GP::sync) = 1.0f;
+    rig.hostStartPpq = std::nan ("");
+    rig.keepAudio = true;
+    rig.run (4096);
+    for (float v : rig.outLeft)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (SequencerMidiInput, NotesProgramChangesAndLimits)
+{
+    EngineRig rig;
+    rig.engine.selectedTrack.store (2);
+    const auto hits = rig.run (512, 512,
+                               { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90),
+                                 juce::MidiMessage::noteOn (1, 30, (juce::uint8) 90),
+                                 juce::MidiMessage::noteOn (1, 72, (juce::uint8) 80),
+                                 juce::MidiMessage::programChange (1, 70) });
+    EXPECT_EQ (EngineRig::onsets (hits, 4).size(), 1u) << "note 40 plays track 5";
+    EXPECT_EQ (EngineRig::onsets (hits, 2).size(), 1u) << "note 72 plays the selected track";
+    EXPECT_EQ (hits.size(), 2u) << "note 30 is ignored";
+    EXPECT_EQ (rig.engine.currentPattern.load(), 6) << "program 70 AND 63 while stopped";
+
+    EngineRig many;
+    std::vector<juce::MidiMessage> input;
+    for (int i = 0; i < 65; ++i)
+        input.push_back (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+    input.push_back (juce::MidiMessage::controllerEvent (1, 7, 64));
+    const auto triggered = many.run (512, 512, input);
+    EXPECT_EQ (EngineRig::onsets (triggered, 0).size(), 64u);
+    EXPECT_EQ (many.engine.controlFifo.getNumReady(), 1);
+}
+
+TEST (SequencerMidiOutput, NoteOffsFollowAfterSixtyMillisecondsAndNeverHang)
+{
+    {
+        EngineRig rig;
+        rig.engine.padTriggerBits.store (1);
+        rig.run (480);
+        rig.engine.padTriggerBits.store (1); // 10 ms later
+        const auto hits = rig.run (4800);
+        ASSERT_EQ (hits.size(), 3u);
+        EXPECT_EQ (hits[0].velocity, 0) << "the first hit's note-off comes before the second note-on";
+        EXPECT_EQ (hits[1].velocity, 100);
+        EXPECT_EQ (hits[2].velocity, 0);
+        EXPECT_EQ (hits[2].sample, 480 + 2880 - 1);
+    }
+    {
+        // The note-off falls due while "midiout" is off: it is still sent.
+        EngineRig rig;
+        rig.engine.padTriggerBits.store (1);
+        rig.run (512);
+        rig.global (GP::midiout) = 0.0f;
+        const auto hits = rig.run (4096);
+        ASSERT_EQ (hits.size(), 1u);
+        EXPECT_EQ (hits[0].velocity, 0);
+    }
+}
