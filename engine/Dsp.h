@@ -12,6 +12,9 @@ namespace bx
 constexpr float dspPi = 3.14159265358979f;
 constexpr float dspTwoPi = 6.28318530717959f;
 
+// Bad audio (not-a-number, infinite) becomes silence instead of poisoning filter states.
+inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
 // Ring delay whose length is a power of two. Writers store at writePos, then advance it.
 struct DelayLine
 {
@@ -80,7 +83,7 @@ struct PitchShiftLine
     }
 };
 
-// Trapezoidal state-variable filter. The neutral record passes the input through the low-pass.
+// Trapezoidal state-variable filter. The neutral record is at rest until svfCoefficients sets it.
 struct SvfState
 {
     float ic1eq = 0.0f;

@@ -1,0 +1,155 @@
+#pragma once
+
+// One sounding hit of an instrument model. The record carries the state of every voice engine;
+// each engine uses its own group of fields. Audio thread only: nothing here allocates after
+// prepare, and a voice never adds a non-finite value to its caller's buffer.
+
+#include "engine/Dsp.h"
+#include "model/VoiceParams.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bx
+{
+struct InstrumentModel;
+struct SampleData;
+
+// Longest slice a voice engine handles at once; longer renders are split into such blocks.
+constexpr int kVoiceMaxBlock = 32;
+// Length of the physical engine's delay line.
+constexpr int kVoiceBufferSize = 8192;
+
+struct Voice
+{
+    // Common
+    bool active = false;
+    const InstrumentModel* model = nullptr; // the catalogue's entry, never owned
+    float sampleRate = 48000.0f;
+    VoiceParams params {};
+    float frequency = 100.0f; // kept in 8 .. 0.45 x sample rate
+    float decayScale = 1.0f;
+    float gain = 1.0f;
+    double tempo = 120.0;
+    int32_t note = 0;
+    int32_t family = 0;
+    uint32_t noiseState = 0x12345678u;
+    int32_t envStage = 0; // 0 attack, 1 hold, 2 decay
+    float attackLevel = 0.0f;
+    float attackStep = 0.0f;
+    float holdLeft = 0.0f;
+    float fadeLevel = 1.0f;
+    bool fading = false;
+    bool firstParams = true;
+    float peak = 0.0f;
+    double phases[12] {};
+    float ampEnv = 0.0f;
+    float noiseEnv = 0.0f;
+    float pitchEnv = 0.0f;
+    float modEnv = 0.0f;
+    float clickEnv = 0.0f;
+    float drift = 0.0f;
+    float randomStep = 0.0f;
+    float osc2Out = 0.0f;
+    float burstCountdown = 0.0f;
+    int32_t burstsLeft = 0;
+    SvfState noiseFilter;
+    SvfState metalFilter;
+    SvfState outputFilter;
+
+    // Wavetable engine
+    float positionEnv = 0.0f;
+    float crushHold = 0.0f;
+    float crushPhase = 0.0f;
+    double detunePhase = 0.0;
+    double subPhase = 0.0;
+
+    // FM engine
+    double opPhases[4] {};
+    float opEnv[4] {};
+    float op4Feedback = 0.0f;
+    float op2Feedback = 0.0f;
+
+    // Physical engine
+    float modeY1[12] {};
+    float modeY2[12] {};
+    float modeIn[12] {};
+    float modeA1[12] {};
+    float modeA2[12] {};
+    float modeGain[12] {};
+    float exciteEnv = 0.0f;
+    float exciteLowpass = 0.0f;
+    float loopLowpass = 0.0f;
+    float shakerEnergy = 0.0f;
+    std::vector<float> buffer; // kVoiceBufferSize samples once prepared, empty before
+    int32_t writeIndex = 0;
+    int32_t exciteLeft = 0;
+
+    // Sample engine
+    const SampleData* sample = nullptr; // the pool's record, never owned
+    double position = 0.0;
+    double regionStart = 0.0;
+    double regionEnd = 0.0;
+    double grainStart[2] {};
+    double grainPhase = 0.0;
+    double readPosition = 0.0;
+    float lofiHold = 0.0f;
+    float lofiPhase = 0.0f;
+    bool stopAfterSample = false;
+
+    // Stores the rate, sizes the delay line and silences the voice. Not on the audio thread.
+    void prepare (double newSampleRate);
+
+    // Begins a new hit, cutting whatever the voice played before (callers fade the old voice and
+    // start another one to avoid the click). A seed of 0 is replaced by a fixed non-zero state.
+    void start (const InstrumentModel& newModel, float startGain, int newNote,
+                const SampleData* newSample, uint32_t seed) noexcept;
+
+    // Parameters of the next slice: the voice vector, frequency in Hz, decay scale, attack and
+    // hold in seconds, tempo in BPM. The first call after start also does the per-hit set-up.
+    void setParams (const VoiceParams& values, float newFrequency, float newDecayScale,
+                    float attack, float hold, double newTempo) noexcept;
+
+    // Adds count samples of the hit into out; does nothing while inactive.
+    void render (float* out, int count) noexcept;
+
+    // Asks the voice to fade out quickly (about 55 ms to -80 dB) and end.
+    void requestFade() noexcept
+    {
+        if (active)
+            fading = true;
+    }
+
+    bool isActive() const noexcept { return active && model != nullptr; }
+
+    // One sample of the common envelope: attack, hold and the requested fade. Returns the gain
+    // the engine multiplies its sample by; the engine stops at once when this ended the voice.
+    float nextEnvelope() noexcept;
+
+    // The voice's own random numbers: the xorshift state advances, then is read.
+    float nextRandom() noexcept; // -1 .. 1
+    float nextUnit() noexcept;   // 0 .. 1
+
+    // Per-sample factor of an envelope falling 60 dB in `time` seconds.
+    float decayFactor (float time) const noexcept;
+
+    // The models' filter frequencies are given at base pitch; this follows the played pitch.
+    float pitchRatio() const noexcept;
+
+private:
+    void renderBlock (float* out, int count) noexcept;
+
+    // One engine per family. Each adds count (at most kVoiceMaxBlock) samples into out.
+    void renderAnalog (float* out, int count) noexcept;    // Analog, Analog FM, Virtual Analog
+    void renderWavetable (float* out, int count) noexcept;
+    void renderFm (float* out, int count) noexcept;
+    void renderPhysical (float* out, int count) noexcept;
+    void renderSample (float* out, int count) noexcept;
+
+    // Per-hit set-up done at the first parameter update after start.
+    void beginAnalogHit() noexcept;
+    void beginPhysicalHit() noexcept;
+    void beginSampleHit() noexcept;
+};
+
+} // namespace bx

@@ -1,0 +1,414 @@
+#include "engine/fx/MasterChain.h"
+
+#include "model/Params.h"
+
+#include <complex>
+
+namespace bx
+{
+namespace
+{
+constexpr float eqCentres[numEqBands] = { 50.0f, 110.0f, 250.0f, 630.0f, 1600.0f, 4000.0f, 8000.0f, 13000.0f };
+constexpr double twoPiD = 6.283185307179586;
+
+float validRate (double sampleRate) { return sampleRate > 0.0 && std::isfinite (sampleRate) ? float (sampleRate) : 48000.0f; }
+
+float finiteOr (float x, float fallback) { return std::isfinite (x) ? x : fallback; }
+
+// A design frequency must stay inside (0, Nyquist) or the cookbook formulas fold over.
+double designOmega (float frequency, float sampleRate)
+{
+    const double sr = validRate (sampleRate);
+    const double f = std::clamp (double (finiteOr (frequency, 1000.0f)), 1.0, 0.49 * sr);
+    return twoPiD * f / sr;
+}
+
+void storeNormalised (EqBand& band, double b0, double b1, double b2, double a0, double a1, double a2)
+{
+    band.b0 = float (b0 / a0);
+    band.b1 = float (b1 / a0);
+    band.b2 = float (b2 / a0);
+    band.a1 = float (a1 / a0);
+    band.a2 = float (a2 / a0);
+}
+
+double bandMagnitude (const EqBand& b, double omega)
+{
+    const std::complex<double> z1 = std::polar (1.0, -omega);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> num = double (b.b0) + double (b.b1) * z1 + double (b.b2) * z2;
+    const std::complex<double> den = 1.0 + double (b.a1) * z1 + double (b.a2) * z2;
+    return std::abs (num) / std::abs (den);
+}
+
+float releaseCoefficient (float releaseMs, float sampleRate)
+{
+    return std::exp (-1.0f / (std::max (releaseMs, 5.0f) * 0.001f * sampleRate));
+}
+
+float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
+} // namespace
+
+//==============================================================================
+void shelfCoefficients (EqBand& band, float frequency, float gainDb, float sampleRate, bool high)
+{
+    const double a = std::pow (10.0, double (finiteOr (gainDb, 0.0f)) / 40.0);
+    const double w = designOmega (frequency, sampleRate);
+    const double cw = std::cos (w);
+    const double alpha = std::sin (w) / 2.0 * std::sqrt (2.0);
+    const double twoSqrtAAlpha = 2.0 * std::sqrt (a) * alpha;
+
+    if (high)
+        storeNormalised (band,
+                         a * ((a + 1.0) + (a - 1.0) * cw + twoSqrtAAlpha),
+                         -2.0 * a * ((a - 1.0) + (a + 1.0) * cw),
+                         a * ((a + 1.0) + (a - 1.0) * cw - twoSqrtAAlpha),
+                         (a + 1.0) - (a - 1.0) * cw + twoSqrtAAlpha,
+                         2.0 * ((a - 1.0) - (a + 1.0) * cw),
+                         (a + 1.0) - (a - 1.0) * cw - twoSqrtAAlpha);
+    else
+        storeNormalised (band,
+                         a * ((a + 1.0) - (a - 1.0) * cw + twoSqrtAAlpha),
+                         2.0 * a * ((a - 1.0) - (a + 1.0) * cw),
+                         a * ((a + 1.0) - (a - 1.0) * cw - twoSqrtAAlpha),
+                         (a + 1.0) + (a - 1.0) * cw + twoSqrtAAlpha,
+                         -2.0 * ((a - 1.0) + (a + 1.0) * cw),
+                         (a + 1.0) + (a - 1.0) * cw - twoSqrtAAlpha);
+}
+
+void peakingCoefficients (EqBand& band, float frequency, float q, float gainDb, float sampleRate)
+{
+    const double a = std::pow (10.0, double (finiteOr (gainDb, 0.0f)) / 40.0);
+    const double w = designOmega (frequency, sampleRate);
+    const double cw = std::cos (w);
+    const double alpha = std::sin (w) / (2.0 * std::max (double (finiteOr (q, 1.0f)), 0.01));
+    storeNormalised (band, 1.0 + alpha * a, -2.0 * cw, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cw, 1.0 - alpha / a);
+}
+
+float eqBandFrequency (int index, float sampleRate)
+{
+    return std::min (eqCentres[std::clamp (index, 0, numEqBands - 1)], 0.45f * validRate (sampleRate));
+}
+
+void eqBandCoefficients (EqBand& band, int index, float gainDb, float sampleRate)
+{
+    const float f = eqBandFrequency (index, sampleRate);
+    if (index <= 0)
+        shelfCoefficients (band, f, gainDb, sampleRate, false);
+    else if (index >= numEqBands - 1)
+        shelfCoefficients (band, f, gainDb, sampleRate, true);
+    else
+        peakingCoefficients (band, f, 1.1f, gainDb, sampleRate);
+}
+
+//==============================================================================
+void MasterEq::prepare (double newSampleRate)
+{
+    sampleRate = validRate (newSampleRate);
+    for (int i = 0; i < numEqBands; ++i)
+    {
+        EqBand& b = bands[i];
+        b.s1L = b.s1R = b.s2L = b.s2R = 0.0f;
+        lastGains[i] = -99.0f;
+    }
+}
+
+void MasterEq::process (float* left, float* right, int count, const float* gainsDb)
+{
+    if (left == nullptr || right == nullptr || gainsDb == nullptr || count <= 0)
+        return;
+
+    bool flat = true;
+    for (int i = 0; i < numEqBands; ++i)
+    {
+        const float g = finiteOrZero (gainsDb[i]);
+        if (std::fabs (g - lastGains[i]) > 0.01f)
+        {
+            lastGains[i] = g;
+            eqBandCoefficients (bands[i], i, g, sampleRate);
+        }
+        if (std::fabs (g) > 0.05f)
+            flat = false;
+    }
+    if (flat)
+        return;
+
+    for (int i = 0; i < numEqBands; ++i)
+    {
+        if (std::fabs (lastGains[i]) <= 0.05f)
+            continue;
+        EqBand& b = bands[i];
+        for (int n = 0; n < count; ++n)
+        {
+            float y = eqBandTickLeft (b, finiteOrZero (left[n]));
+            if (! std::isfinite (y))
+                b.s1L = b.s2L = y = 0.0f;
+            left[n] = y;
+        }
+        for (int n = 0; n < count; ++n)
+        {
+            float y = eqBandTickRight (b, finiteOrZero (right[n]));
+            if (! std::isfinite (y))
+                b.s1R = b.s2R = y = 0.0f;
+            right[n] = y;
+        }
+    }
+}
+
+float MasterEq::responseDb (const float* gainsDb, float frequency, float sampleRate)
+{
+    if (gainsDb == nullptr)
+        return 0.0f;
+    const double omega = designOmega (frequency, sampleRate);
+    double product = 1.0;
+    for (int i = 0; i < numEqBands; ++i)
+    {
+        const float g = finiteOrZero (gainsDb[i]);
+        if (std::fabs (g) < 0.05f)
+            continue;
+        EqBand band;
+        eqBandCoefficients (band, i, g, sampleRate);
+        product *= bandMagnitude (band, omega);
+    }
+    return float (20.0 * std::log10 (std::max (product, 0.000001)));
+}
+
+//==============================================================================
+CompressorCurve compressorCurve (int mode, float thresholdDb, float ratio, float attackMs, float releaseMs)
+{
+    CompressorCurve c { thresholdDb, ratio, 6.0f, attackMs, releaseMs, false, false };
+    switch (mode)
+    {
+        case compPunch:
+            c.attackMs = std::max (attackMs, 20.0f);
+            c.ratio = ratio * 1.5f;
+            c.kneeDb = 2.0f;
+            break;
+        case compGlue:
+            c.ratio = std::min (ratio, 4.0f);
+            c.kneeDb = 10.0f;
+            c.programRelease = true;
+            break;
+        case compPump:
+            c.attackMs = 0.5f;
+            c.ratio = ratio * 3.0f;
+            c.releaseMs = releaseMs * 2.0f;
+            c.thresholdDb = thresholdDb - 6.0f;
+            c.kneeDb = 3.0f;
+            break;
+        case compCrush:
+            c.attackMs = 0.1f;
+            c.ratio = std::max (ratio, 20.0f);
+            c.kneeDb = 0.5f;
+            c.saturate = true;
+            break;
+        default:
+            break;
+    }
+    return c;
+}
+
+float compressorTargetDb (const CompressorCurve& c, float levelDb)
+{
+    const float o = levelDb - c.thresholdDb;
+    const float s = 1.0f - 1.0f / std::max (c.ratio, 1.0f);
+    const float w = c.kneeDb;
+    if (o > w * 0.5f)
+        return -o * s;
+    if (o > -w * 0.5f)
+    {
+        const float t = o + w * 0.5f;
+        return -s * t * t / (2.0f * w);
+    }
+    return 0.0f;
+}
+
+void BusCompressor::prepare (double newSampleRate)
+{
+    sampleRate = validRate (newSampleRate);
+    gainDb = 0.0f;
+}
+
+void BusCompressor::process (float* left, float* right, const float* sidechain, int count, int mode,
+                             float thresholdDb, float ratio, float attackMs, float releaseMs, float makeupDb, float mix)
+{
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
+
+    // Host values are range-checked already; a non-finite one must still not reach the smoothed gain.
+    const CompressorCurve c = compressorCurve (mode, finiteOr (thresholdDb, -10.0f), finiteOr (ratio, 3.0f),
+                                               finiteOr (attackMs, 10.0f), finiteOr (releaseMs, 120.0f));
+    const float makeup = dbToGain (finiteOr (makeupDb, 0.0f));
+    const float wetMix = std::clamp (finiteOr (mix, 1.0f), 0.0f, 1.0f);
+    const float attackCoef = std::exp (-1.0f / (std::max (c.attackMs, 0.05f) * 0.001f * sampleRate));
+    const float fixedReleaseCoef = releaseCoefficient (c.releaseMs, sampleRate);
+
+    if (! std::isfinite (gainDb))
+        gainDb = 0.0f;
+    float lowest = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float dryL = finiteOrZero (left[i]);
+        const float dryR = finiteOrZero (right[i]);
+        const float level = sidechain != nullptr ? std::fabs (sidechain[i]) * 1.5f
+                                                 : std::max (std::fabs (dryL), std::fabs (dryR));
+
+        // A bad detector sample holds the gain where it is rather than poisoning it for good.
+        if (std::isfinite (level))
+        {
+            const float g = compressorTargetDb (c, 20.0f * std::log10 (level + 1e-7f));
+            const float releaseCoef = c.programRelease
+                                          ? releaseCoefficient (c.releaseMs * (1.0f + std::min (-gainDb * 0.15f, 2.0f)), sampleRate)
+                                          : fixedReleaseCoef;
+            const float coef = g < gainDb ? attackCoef : releaseCoef;
+            const float next = (gainDb - g) * coef + g;
+            if (std::isfinite (next))
+                gainDb = next;
+        }
+        lowest = std::min (lowest, gainDb);
+
+        const float gain = dbToGain (gainDb) * makeup;
+        float wetL = dryL * gain;
+        float wetR = dryR * gain;
+        if (c.saturate)
+        {
+            wetL = softClipRational (wetL * 1.4f) / 1.4f;
+            wetR = softClipRational (wetR * 1.4f) / 1.4f;
+        }
+        left[i] = dryL + (wetL - dryL) * wetMix;
+        right[i] = dryR + (wetR - dryR) * wetMix;
+    }
+
+    const float previous = gainReductionDb.load (std::memory_order_relaxed);
+    gainReductionDb.store (std::min (previous * 0.5f + lowest * 0.5f, previous * 0.9f + lowest * 0.1f),
+                           std::memory_order_relaxed);
+}
+
+//==============================================================================
+float djFilterCutoff (float amount, float sampleRate)
+{
+    const float m = finiteOrZero (amount);
+    if (std::fabs (m) <= 0.02f)
+        return 0.0f;
+    if (m < 0.0f)
+        return std::min (20000.0f * std::exp2 (8.0f * m), 0.45f * validRate (sampleRate));
+    return 20.0f * std::exp2 (9.0f * m);
+}
+
+void processDjFilter (SvfState (&djFilter)[4], float* left, float* right, int count, float amount, float sampleRate)
+{
+    const float cutoff = djFilterCutoff (amount, sampleRate);
+    if (cutoff <= 0.0f || left == nullptr || right == nullptr)
+        return;
+    const float sr = validRate (sampleRate);
+    const bool lowPass = amount < 0.0f;
+    float* channels[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SvfState& s = djFilter[lowPass ? ch : 2 + ch];
+        svfCoefficients (s, cutoff, 0.3f, sr);
+        float* x = channels[ch];
+        for (int n = 0; n < count; ++n)
+        {
+            const SvfOutput o = svfTick (s, finiteOrZero (x[n]));
+            float y = lowPass ? o.lp : o.hp;
+            if (! std::isfinite (y))
+                s.ic1eq = s.ic2eq = y = 0.0f;
+            x[n] = y;
+        }
+    }
+}
+
+void processMasterDrive (float* left, float* right, int count, float drive)
+{
+    const float d = finiteOrZero (drive);
+    if (d <= 0.001f || left == nullptr || right == nullptr)
+        return;
+    const float k = 8.0f * d + 1.0f;
+    const float norm = 0.6f / softClipRational (0.6f * k);
+    for (int n = 0; n < count; ++n)
+    {
+        left[n] = softClipRational (k * finiteOrZero (left[n])) * norm;
+        right[n] = softClipRational (k * finiteOrZero (right[n])) * norm;
+    }
+}
+
+void processMasterGainClip (float* left, float* right, int count, float master)
+{
+    if (left == nullptr || right == nullptr)
+        return;
+    const float m = finiteOrZero (master);
+    const float gain = m * m * 1.78f;
+    for (int n = 0; n < count; ++n)
+    {
+        left[n] = softClipKnee (left[n] * gain);
+        right[n] = softClipKnee (right[n] * gain);
+    }
+}
+
+//==============================================================================
+MasterSettings masterSettingsFromGlobals (const float* g)
+{
+    MasterSettings s;
+    if (g == nullptr)
+        return s;
+    auto on = [g] (int index) { return g[index] > 0.5f; };
+    auto choice = [g] (int index, int count) {
+        const float v = g[index];
+        return std::isfinite (v) ? std::clamp (int (std::clamp (v, -1.0f, float (count))), 0, count - 1) : 0;
+    };
+    s.eqOn = on (GlobalParam::eqon);
+    for (int i = 0; i < numEqBands; ++i)
+        s.eqGainsDb[i] = g[GlobalParam::eq1 + i];
+    s.compOn = on (GlobalParam::compon);
+    s.compMode = choice (GlobalParam::compmode, 5);
+    s.compThresholdDb = g[GlobalParam::compthr];
+    s.compRatio = g[GlobalParam::compratio];
+    s.compAttackMs = g[GlobalParam::compatk];
+    s.compReleaseMs = g[GlobalParam::comprel];
+    s.compMakeupDb = g[GlobalParam::compgain];
+    s.compMix = g[GlobalParam::compmix];
+    s.compSidechain = choice (GlobalParam::compsc, 10);
+    s.filter = g[GlobalParam::mfilter];
+    s.drive = g[GlobalParam::mdrive];
+    s.master = g[GlobalParam::master];
+    return s;
+}
+
+void prepareMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djFilter)[4], double sampleRate)
+{
+    eq.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    for (SvfState& s : djFilter)
+        s = SvfState {};
+}
+
+void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djFilter)[4], const MasterSettings& settings,
+                         float* left, float* right, int count, const float* trackSidechain,
+                         const float* inputSidechain)
+{
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
+
+    if (settings.eqOn)
+        eq.process (left, right, count, settings.eqGainsDb);
+
+    if (settings.compOn)
+    {
+        const int source = std::clamp (settings.compSidechain, 0, 9);
+        const float* sidechain = source == 0 ? nullptr : (source == 9 ? inputSidechain : trackSidechain);
+        compressor.process (left, right, sidechain, count, settings.compMode, settings.compThresholdDb,
+                            settings.compRatio, settings.compAttackMs, settings.compReleaseMs,
+                            settings.compMakeupDb, settings.compMix);
+    }
+    else
+    {
+        compressor.gainReductionDb.store (0.0f, std::memory_order_relaxed);
+    }
+
+    processDjFilter (djFilter, left, right, count, settings.filter, eq.sampleRate);
+    processMasterDrive (left, right, count, settings.drive);
+    processMasterGainClip (left, right, count, settings.master);
+}
+} // namespace bx
