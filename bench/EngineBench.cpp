@@ -84,6 +84,8 @@ void makeWorstCase (Rig& rig)
 }
 } // namespace
 
+void runFxBench();
+
 int main()
 {
     const double sr = 48000.0;
@@ -98,5 +100,6 @@ int main()
         makeWorstCase (rig);
         std::printf ("  worst case,      block  512: %8.1fx\n", measure (rig, sr, 512, 60.0));
     }
+    runFxBench();
     return 0;
 }

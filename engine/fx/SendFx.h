@@ -1,0 +1,115 @@
+#pragma once
+
+// One send-effect unit: 22 fully wet effect types in five families (reverbs, delays,
+// modulation, distortion and crushing, a resonator). The engine owns two of them.
+// Every line is sized in prepare; process allocates nothing and locks nothing.
+
+#include "engine/Dsp.h"
+
+#include <cstdint>
+
+namespace bx
+{
+constexpr int kNumSendFxTypes = 22;
+
+enum SendFxType
+{
+    fxRoom = 0,
+    fxHall,
+    fxPlate,
+    fxSpring,
+    fxShimmer,
+    fxGatedVerb,
+    fxCloud,
+    fxStereoDelay,
+    fxPingPong,
+    fxTapeEcho,
+    fxDubEcho,
+    fxMultiTap,
+    fxReverseDelay,
+    fxPitchDelay,
+    fxChorus,
+    fxFlanger,
+    fxPhaser,
+    fxRingMod,
+    fxOverdrive,
+    fxWavefolder,
+    fxBitcrusher,
+    fxResonator
+};
+
+// Label of knob `param` (0..3) for effect `type`; both are clamped, so any input gives a label.
+const char* sendFxParamLabel (int type, int param) noexcept;
+
+struct SendFx
+{
+    float sampleRate = 48000.0f;
+    int type = -1;
+    uint32_t seed = 0x12345678u;
+    DelayLine combs[8];
+    DelayLine allpasses[8]; // 0..3 left, 4..7 right
+    DelayLine preDelays[2];
+    float damping[8] {};
+    float shimmerFeedback[2] {};
+    float gateLevel = 0.0f;
+    float gateTimer = 0.0f;
+    float springStates[64] {}; // channel x 32 + stage x 2 + (0 input, 1 output)
+    double reverbModPhase = 0.0;
+    PitchShiftLine pitchLines[2];
+    DelayLine delayLines[2];
+    float smoothedDelay = -1.0f;
+    float feedbackTone[2] {};
+    float feedbackLowCut[2] {};
+    float reversePhase = 0.0f;
+    double wowPhase = 0.0;
+    float phaserStates[24] {}; // channel x 12 + stage x 2 + (0 input, 1 output)
+    float modFeedback[2] {};
+    double modPhase = 0.0;
+    double ringPhase = 0.0;
+    float toneState[2] {};
+    float lowCutState[2] {};
+    float crushHold[2] {};
+    float crushPhase = 1.0f;
+    DelayLine resonators[4];
+    float resonatorDamping[4] {};
+    float shimmerHighPass[4] {}; // shimmer feedback high-pass: channel x 2 + (0 input, 1 output)
+
+    // Sizes every line for the rate, forgets the type and resets. With unchanged sizes it keeps
+    // every allocation, so the engine may call it from the audio thread.
+    void prepare (double newSampleRate);
+
+    // Silences every line and state; the LFO phases keep running. Lines untouched since the last
+    // reset are already silent and are skipped, so repeated resets within one chunk cost nothing.
+    void reset() noexcept;
+
+    // Runs `count` samples of effect `newType` (clamped 0..21) with the four 0..1 values in
+    // `params`; a type change resets first. Outputs are written, not added.
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  int count, int newType, const float* params, double bpm) noexcept;
+
+private:
+    enum LineGroup : unsigned
+    {
+        reverbLines = 1u,
+        pitchShiftLines = 2u,
+        echoLines = 4u,
+        resonatorLines = 8u
+    };
+
+    // Groups of lines written since the last reset.
+    unsigned dirtyLines = 0;
+
+    // One 50 ms glide step of smoothedDelay towards target; lands exactly once float steps stall.
+    void glideDelay (float target, float coefficient) noexcept
+    {
+        const float next = smoothedDelay + (target - smoothedDelay) * coefficient;
+        smoothedDelay = next == smoothedDelay ? target : next;
+    }
+
+    void processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept;
+    void processModulation (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void processDistortion (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void processResonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+};
+} // namespace bx
