@@ -228,7 +228,4 @@ void Voice::renderBlock (float* out, int count) noexcept
         out[i] += block[i];
 }
 
-// Families whose engines are not built yet: the hit ends at once, silently.
-void Voice::renderWavetable (float*, int) noexcept { active = false; }
-
 } // namespace bx

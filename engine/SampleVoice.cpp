@@ -1,0 +1,295 @@
+// The sample engine: a region of a pool sample played at a pitch (sampler), one of its slices
+// (slicer), or the whole sample stretched over whole beats of the song tempo by two crossfaded
+// grains (stretch); each with reverse, loop, pitch sweep, lo-fi, drive and a decay.
+
+#include "engine/Voice.h"
+
+#include "model/Instruments.h"
+#include "model/Project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace bx
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+
+// Samples of 3 frames or fewer are not played at all.
+constexpr size_t kMinimumFrames = 4;
+// Frames over which the sound fades in and out at either edge of the region.
+constexpr double kEdgeFadeFrames = 48.0;
+
+// By the slice-count choice; 0 takes the detected slices.
+constexpr int kSliceCounts[] = { 0, 2, 4, 8, 16, 32, 64 };
+constexpr double kStretchSpeeds[] = { 0.25, 0.5, 1.0, 2.0, 4.0 };
+
+enum class SampleMode
+{
+    sampler,
+    slicer,
+    stretch
+};
+
+SampleMode modeOf (float p0) noexcept
+{
+    const float mode = std::nearbyint (p0);
+    if (mode == 1.0f)
+        return SampleMode::slicer;
+    if (mode == 2.0f)
+        return SampleMode::stretch;
+    return SampleMode::sampler;
+}
+
+// A sample we can play: enough frames and a rate that means something. Pool data is outside data.
+bool playable (const SampleData* s) noexcept
+{
+    return s != nullptr && s->samples.size() >= kMinimumFrames && std::isfinite (s->sampleRate)
+           && s->sampleRate > 0.0;
+}
+
+float frameAt (const float* frames, int64_t count, int64_t index) noexcept
+{
+    // A broken file can carry NaN or infinity; read it as silence so it never reaches a filter.
+    return finiteOrZero (frames[std::clamp (index, int64_t (0), count - 1)]);
+}
+
+// Catmull-Rom interpolation of the frames around `position`, indices kept inside the sample.
+float readCubic (const float* frames, int64_t count, double position) noexcept
+{
+    if (! std::isfinite (position))
+        return 0.0f;
+    position = std::clamp (position, -1.0, double (count));
+    const double whole = std::floor (position);
+    const auto k = (int64_t) whole;
+    const float f = float (position - whole);
+    const float xm1 = frameAt (frames, count, k - 1);
+    const float x0 = frameAt (frames, count, k);
+    const float x1 = frameAt (frames, count, k + 1);
+    const float x2 = frameAt (frames, count, k + 2);
+    const float c1 = (x1 - xm1) * 0.5f;
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm1);
+    return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+// Long-decayed envelopes would otherwise crawl through the denormal range.
+void flushTinyEnvelope (float& env) noexcept
+{
+    if (std::fabs (env) < 1.0e-20f)
+        env = 0.0f;
+}
+} // namespace
+
+void Voice::beginSampleHit() noexcept
+{
+    if (! playable (sample))
+        return; // renderSample ends the hit
+
+    const auto n = double (sample->samples.size());
+    const SampleMode mode = modeOf (params[0]);
+    const double startShare = double (std::clamp (params[1], 0.0f, 0.999f));
+    const double lengthShare = double (std::clamp (params[2], 0.005f, 1.0f));
+
+    double start = n * startShare;
+    double end = n;
+
+    if (mode == SampleMode::slicer)
+    {
+        const int choice = int (std::clamp (std::nearbyint (params[5]), 0.0f, 6.0f));
+        const auto& slices = sample->slices;
+        int count = kSliceCounts[choice];
+        const bool detected = count == 0;
+        if (detected)
+            count = (int) std::clamp (slices.size(), size_t (1), size_t (INT32_MAX));
+
+        const auto c = (int64_t) std::nearbyint (float (count - 1) * std::clamp (params[4], 0.0f, 1.0f));
+        // The step note moves the choice by whole slices, wrapping both ways.
+        const int64_t k = (int64_t (count) + (int64_t (note) + c) % count) % count;
+
+        if (! detected)
+        {
+            start = double (k) * n / double (count);
+            end = double (k + 1) * n / double (count);
+        }
+        else if (slices.empty())
+        {
+            start = 0.0;
+            end = n;
+        }
+        else
+        {
+            // Detected positions come from stored data: keep them inside the sample.
+            start = std::clamp (double (slices[(size_t) k]), 0.0, n);
+            end = size_t (k + 1) < slices.size() ? std::clamp (double (slices[(size_t) (k + 1)]), 0.0, n) : n;
+            end = std::max (end, start);
+        }
+    }
+
+    if (mode != SampleMode::stretch)
+        end = start + (end - start) * lengthShare;
+
+    regionStart = start;
+    regionEnd = std::max (end, start + 2.0);
+    position = params[3] > 0.5f ? regionEnd - 1.0 : regionStart;
+    readPosition = grainStart[0] = grainStart[1] = position;
+    grainPhase = 0.0;
+}
+
+void Voice::renderSample (float* out, int count) noexcept
+{
+    // No region yet means no parameters arrived since the start: nothing to play either.
+    if (! playable (sample) || ! (regionEnd > regionStart))
+    {
+        active = false;
+        return;
+    }
+
+    const VoiceParams& p = params;
+    const float* frames = sample->samples.data();
+    const auto frameCount = (int64_t) sample->samples.size();
+    const auto n = double (frameCount);
+    const double sourceRate = sample->sampleRate;
+
+    // Block set-up.
+    const float pitchFactor = decayFactor (p[10]);
+    const float decayTime = decayScale * p[12];
+    const float ampFactor = decayTime > 24.0f ? 1.0f : decayFactor (decayTime);
+
+    const float lofi = std::clamp (p[11], 0.0f, 1.0f);
+    const float holdRate = std::pow (1.0f - 0.97f * lofi, 2.5f) * 48000.0f / sampleRate;
+    const float steps = std::exp2 (16.0f - 12.0f * lofi);
+    const float drive = std::clamp (p[13], 0.0f, 1.0f);
+    const float driveGain = 5.0f * drive + 1.0f;
+    const float driveNorm = 1.0f / softClipRational (driveGain);
+
+    const double direction = p[3] > 0.5f ? -1.0 : 1.0;
+    const bool loop = p[8] > 0.5f;
+    const double pitch = double (pitchRatio());
+    const double rate = sourceRate / double (sampleRate) * pitch;
+    const float sweepDepth = p[9];
+
+    const bool stretch = modeOf (p[0]) == SampleMode::stretch;
+    double advance = 0.0;
+    double grainLength = 0.0;
+    double grainStep = 0.0;
+    if (stretch)
+    {
+        const double bpm = std::max (tempo, 20.0);
+        const double lengthBeats = n / sourceRate * bpm / 60.0;
+        double beats = 1.0;
+        while (lengthBeats > 1.5 * beats && beats < 64.0)
+            beats *= 2.0;
+        const double speed = kStretchSpeeds[(int) std::clamp (std::nearbyint (p[6]), 0.0f, 4.0f)];
+        advance = n / (beats * 60.0 / bpm * double (sampleRate)) * speed * direction;
+        grainLength = (double (std::clamp (p[7], 0.0f, 1.0f)) * 0.1 + 0.012) * sourceRate;
+        grainStep = sourceRate / (double (sampleRate) * grainLength);
+    }
+
+    const double regionLength = regionEnd - regionStart;
+
+    for (int s = 0; s < count; ++s)
+    {
+        const float e = nextEnvelope();
+        if (! active)
+            return;
+
+        const double sweep = sweepDepth != 0.0f ? double (std::exp2 (sweepDepth * pitchEnv / 12.0f)) : 1.0;
+        const double increment = rate * sweep;
+
+        float x = 0.0f;
+        if (! stretch)
+        {
+            x = readCubic (frames, frameCount, position);
+            const double edge = std::min (regionEnd - position, position - regionStart);
+            if (edge < kEdgeFadeFrames)
+                x *= float (std::max (edge / kEdgeFadeFrames, 0.0));
+
+            // Written so that a position gone non-finite (absurd rates) also counts as outside.
+            position += direction * increment;
+            if (! (position >= regionStart && position < regionEnd))
+            {
+                if (loop)
+                    position += position >= regionEnd ? -regionLength : regionLength;
+                else
+                    stopAfterSample = true;
+                if (! (position >= regionStart && position < regionEnd))
+                    position = regionStart;
+            }
+        }
+        else
+        {
+            // Each grain reads the sample at its own pitch from where the play head was when it began.
+            const double grainScale = grainLength * sweep * pitch * direction;
+            for (int j = 0; j < 2; ++j)
+            {
+                double life = grainPhase + 0.5 * double (j);
+                if (life >= 1.0)
+                    life -= 1.0;
+                const double window = 0.5 - 0.5 * std::cos (kTwoPi * life);
+                double at = life * grainScale + grainStart[j];
+                at -= std::floor (at / n) * n;
+                x += float (window) * readCubic (frames, frameCount, at);
+            }
+
+            const double before = grainPhase;
+            grainPhase += grainStep;
+            if (before < 0.5 && grainPhase >= 0.5)
+                grainStart[1] = readPosition;
+            if (grainPhase >= 1.0)
+            {
+                grainPhase -= std::floor (grainPhase);
+                grainStart[0] = readPosition;
+            }
+
+            readPosition += advance;
+            if (! (readPosition >= 0.0 && readPosition < n))
+            {
+                if (loop)
+                {
+                    readPosition -= std::floor (readPosition / n) * n;
+                    if (! (readPosition >= 0.0 && readPosition < n))
+                        readPosition = 0.0;
+                }
+                else
+                {
+                    stopAfterSample = true;
+                }
+            }
+        }
+
+        if (lofi > 0.0f)
+        {
+            lofiPhase += holdRate;
+            if (lofiPhase >= 1.0f)
+            {
+                lofiPhase -= std::floor (lofiPhase);
+                lofiHold = std::round (x * steps) / steps;
+            }
+            x = lofiHold;
+        }
+
+        if (drive > 0.0f)
+            x = softClipRational (x * driveGain) * driveNorm;
+
+        out[s] += x * ampEnv * e;
+
+        pitchEnv *= pitchFactor;
+        flushTinyEnvelope (pitchEnv);
+        if (envStage == 2)
+            ampEnv *= ampFactor;
+
+        if (stopAfterSample)
+        {
+            active = false;
+            return;
+        }
+    }
+
+    if (envStage == 2 && ampEnv < 0.0001f)
+        active = false;
+}
+
+} // namespace bx
