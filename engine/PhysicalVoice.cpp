@@ -1,0 +1,299 @@
+// The physical engine: a bank of up to 12 two-pole resonators struck by an impulse and noise
+// (membrane, bar, plate, bell) or shaken by random grains (shaker), and a delay-line loop excited
+// by a noise burst (string, tube). Rattle noise can be laid over either.
+
+#include "engine/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bx
+{
+namespace
+{
+constexpr int kModes = 12;
+constexpr int kBufferMask = kVoiceBufferSize - 1;
+constexpr int kShakerBody = 6;
+constexpr int kShakerRow = 4;
+constexpr int kStringBody = 4;
+constexpr int kTubeBody = 5;
+
+// Mode frequency ratios: membrane, bar, plate, bell, shaker.
+constexpr float kModeRatios[5][kModes] = {
+    { 1.0f, 1.593f, 2.136f, 2.296f, 2.653f, 2.918f, 3.156f, 3.501f, 3.6f, 3.652f, 4.06f, 4.154f },
+    { 1.0f, 2.756f, 5.404f, 8.933f, 13.34f, 18.64f, 24.81f, 31.87f, 39.81f, 48.63f, 58.33f, 68.92f },
+    { 1.0f, 1.47f, 1.98f, 2.23f, 2.67f, 3.14f, 3.38f, 3.93f, 4.29f, 4.71f, 5.23f, 5.87f },
+    { 0.5f, 1.0f, 1.2f, 1.5f, 2.0f, 2.5f, 2.67f, 3.0f, 4.0f, 5.33f, 6.67f, 8.0f },
+    { 1.0f, 1.31f, 1.72f, 2.09f, 2.7f, 3.2f, 3.9f, 4.4f, 5.1f, 5.9f, 6.6f, 7.3f },
+};
+
+// Settings of one block shared by the bank and the loop.
+struct PhysicalBlock
+{
+    int body = 0;
+    float material = 0.0f;
+    float inharmonicity = 0.0f;
+    float noiseShare = 0.0f;
+    float exciteCoefficient = 0.0f; // one-pole lowpass of the excitation
+    float exciteFactor = 1.0f;
+    float rattle = 0.0f;
+    float rattleFactor = 1.0f;
+    float bendFactor = 1.0f;
+    float bentFrequency = 0.0f;
+    float decayTime = 0.0f;
+};
+
+// Long-decayed envelopes and filter tails would otherwise crawl through the denormal range.
+void flushTinyValue (float& x) noexcept
+{
+    if (std::fabs (x) < 1.0e-20f)
+        x = 0.0f;
+}
+
+void silenceMode (Voice& v, int i) noexcept
+{
+    v.modeIn[i] = v.modeA1[i] = v.modeA2[i] = v.modeGain[i] = 0.0f;
+}
+
+void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
+{
+    const VoiceParams& p = v.params;
+    const float sampleRate = v.sampleRate;
+    const bool shaker = b.body == kShakerBody;
+    const int row = shaker ? kShakerRow : b.body;
+    const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[13]), 1.0f, float (kModes)));
+    const float brightness = std::clamp (p[14], 0.0f, 1.3f);
+    const float strike = std::clamp (p[6], 0.02f, 0.5f);
+    const float top = 0.45f * sampleRate;
+    const float firstRatio = kModeRatios[row][0];
+    const float d = b.material;
+    const float h2 = b.inharmonicity;
+
+    for (int i = 0; i < kModes; ++i)
+    {
+        if (i >= modes)
+        {
+            // An unused resonator must not resume stale ringing when the count grows again.
+            silenceMode (v, i);
+            v.modeY1[i] = v.modeY2[i] = 0.0f;
+            continue;
+        }
+        const float ratio = kModeRatios[row][i];
+        const float q = shaker ? (ratio - 1.0f) * (h2 + 0.4f) + 1.0f : std::pow (ratio, h2 * 0.25f + 1.0f);
+        if (q * b.bentFrequency > top)
+        {
+            silenceMode (v, i);
+            continue;
+        }
+        // More material damps the higher modes harder.
+        const float modeDecay = shaker ? (1.0f - d) * 0.02f + 0.004f
+                                       : b.decayTime / (d * 3.0f * (q - firstRatio) + 1.0f);
+        const float radius = std::exp (-6.9078f / (std::max (modeDecay, 0.002f) * sampleRate));
+        const float angle = dspTwoPi * q * b.bentFrequency / sampleRate;
+        v.modeA2[i] = radius * radius;
+        v.modeA1[i] = 2.0f * radius * std::cos (angle);
+        v.modeIn[i] = std::sin (angle);
+        float weight = std::pow (float (i + 1), -(1.3f - brightness) * 1.2f);
+        if (! shaker)
+            weight *= std::fabs (std::sin (float (i + 1) * dspPi * strike)) + 0.15f;
+        v.modeGain[i] = weight;
+    }
+
+    const float grainRate = 48000.0f / sampleRate * (std::clamp (p[15], 0.0f, 1.5f) * 0.09f + 0.004f);
+    const float energyFactor = v.decayFactor (b.decayTime);
+    const float c = b.exciteCoefficient;
+    const float h = b.noiseShare;
+    const float outputScale = shaker ? 0.8f : 0.9f;
+
+    // The bank works on local copies: the output buffer could otherwise alias them, which keeps
+    // every coefficient in memory.
+    float in[kModes], a1[kModes], a2[kModes], gain[kModes], y1[kModes], y2[kModes];
+    std::copy (std::begin (v.modeIn), std::end (v.modeIn), in);
+    std::copy (std::begin (v.modeA1), std::end (v.modeA1), a1);
+    std::copy (std::begin (v.modeA2), std::end (v.modeA2), a2);
+    std::copy (std::begin (v.modeGain), std::end (v.modeGain), gain);
+    std::copy (std::begin (v.modeY1), std::end (v.modeY1), y1);
+    std::copy (std::begin (v.modeY2), std::end (v.modeY2), y2);
+
+    int n = 0;
+    for (; n < count; ++n)
+    {
+        const float e = v.nextEnvelope();
+        if (! v.active)
+            break;
+
+        float x = 0.0f;
+        if (shaker)
+        {
+            if (v.nextUnit() < v.shakerEnergy * grainRate)
+                x = (2.0f * v.nextUnit() - 1.0f) * v.shakerEnergy * 0.9f;
+            if (v.envStage == 2)
+                v.shakerEnergy *= energyFactor;
+        }
+        else
+        {
+            float strikeIn = v.nextRandom() * h * v.exciteEnv * 0.5f;
+            if (v.exciteLeft > 0)
+            {
+                strikeIn += (1.0f - h) * 3.0f;
+                v.exciteLeft -= 1;
+            }
+            v.exciteEnv *= b.exciteFactor;
+            v.exciteLowpass = c * v.exciteLowpass + (1.0f - c) * strikeIn;
+            x = v.exciteLowpass;
+        }
+
+        float sum = 0.0f;
+        for (int i = 0; i < modes; ++i)
+        {
+            const float y = in[i] * x + a1[i] * y1[i] - a2[i] * y2[i];
+            y2[i] = y1[i];
+            y1[i] = y;
+            sum += y * gain[i];
+        }
+        sum *= outputScale;
+
+        if (b.rattle > 0.0f)
+        {
+            sum += svfTick (v.noiseFilter, v.nextRandom()).hp * b.rattle * v.noiseEnv;
+            v.noiseEnv *= b.rattleFactor;
+        }
+
+        out[n] += sum * e;
+        v.peak = std::max (v.peak * 0.9995f, std::fabs (sum));
+        v.pitchEnv *= b.bendFactor;
+    }
+
+    // Upper modes die long before the voice does; their tails must not go denormal.
+    for (int i = 0; i < modes; ++i)
+    {
+        flushTinyValue (y1[i]);
+        flushTinyValue (y2[i]);
+    }
+    std::copy (y1, y1 + kModes, v.modeY1);
+    std::copy (y2, y2 + kModes, v.modeY2);
+
+    if (! v.active)
+        return;
+    if (v.envStage == 2 && v.peak < 0.0002f && (! shaker || v.shakerEnergy < 0.001f))
+        v.active = false;
+}
+
+void renderLoop (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
+{
+    float* const line = v.buffer.data();
+    const float sampleRate = v.sampleRate;
+    const bool tube = b.body == kTubeBody;
+    // Half the delay and an inverting loop: the tube sounds at the played pitch, odd harmonics only.
+    const float share = tube ? 0.5f : 1.0f;
+    const float loopGain = std::exp (-6.9078f * share / (b.bentFrequency * b.decayTime)) * (tube ? -1.0f : 1.0f);
+    const float delay = std::clamp (sampleRate / b.bentFrequency * share - 0.5f - b.material * 0.45f, 2.0f, 8188.0f);
+    const float lambda = std::clamp (b.material * 0.9f, 0.0f, 0.95f);
+    const float c = b.exciteCoefficient;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const float e = v.nextEnvelope();
+        if (! v.active)
+            return;
+
+        float burst = 0.0f;
+        if (v.exciteLeft > 0)
+        {
+            v.exciteLeft -= 1;
+            v.exciteLowpass = v.nextRandom() * (1.0f - c) + c * v.exciteLowpass;
+            burst = v.exciteLowpass * 1.6f;
+            if (tube)
+                burst *= v.exciteEnv * 0.6f;
+            v.exciteEnv *= b.exciteFactor;
+        }
+
+        float position = float (v.writeIndex) - delay;
+        if (position < 0.0f)
+            position += float (kVoiceBufferSize);
+        const int i0 = int (position);
+        const float frac = position - float (i0);
+        const float a = line[i0 & kBufferMask];
+        const float next = line[(i0 + 1) & kBufferMask];
+        float y = a + (next - a) * frac;
+        y = y * (1.0f - lambda) + lambda * v.loopLowpass;
+        v.loopLowpass = y;
+
+        y = y * loopGain + burst;
+        line[v.writeIndex] = y;
+        v.writeIndex = (v.writeIndex + 1) & kBufferMask;
+
+        float o = y * 0.7f;
+        if (b.rattle > 0.0f)
+        {
+            o += svfTick (v.noiseFilter, v.nextRandom()).hp * b.rattle * v.noiseEnv * 0.6f;
+            v.noiseEnv *= b.rattleFactor;
+        }
+
+        out[n] += o * e;
+        v.peak = std::max (v.peak * 0.9995f, std::fabs (y));
+        v.pitchEnv *= b.bendFactor;
+    }
+
+    if (v.envStage == 2 && v.exciteLeft <= 0 && v.peak < 0.0002f)
+        v.active = false;
+}
+} // namespace
+
+void Voice::beginPhysicalHit() noexcept
+{
+    // The body is read unclamped here: only an exact string or tube gets a burst.
+    const float body = std::nearbyint (params[0]);
+    const float period = sampleRate / frequency;
+    float burst = 1.0f;
+    if (body == float (kTubeBody))
+        burst = std::max (sampleRate * params[5] * 4.0f, period);
+    else if (body == float (kStringBody))
+        burst = period;
+    // A breath of a minute is already far beyond any model; the cap keeps the count an int.
+    exciteLeft = int (std::min (burst, sampleRate * 60.0f));
+}
+
+void Voice::renderPhysical (float* out, int count) noexcept
+{
+    const VoiceParams& p = params;
+
+    PhysicalBlock b;
+    b.body = int (std::clamp (std::nearbyint (p[0]), 0.0f, 6.0f));
+    b.material = std::clamp (p[1], 0.0f, 1.0f);
+    b.inharmonicity = std::clamp (p[2], 0.0f, 1.5f);
+    b.noiseShare = std::clamp (p[3], 0.0f, 1.0f);
+    // 200 Hz at 0 up to about 18 kHz at full brightness.
+    b.exciteCoefficient = std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * std::clamp (p[4], 0.0f, 1.0f)) / sampleRate);
+    b.exciteFactor = decayFactor (std::max (p[5], 0.002f));
+    b.rattle = std::clamp (p[10], 0.0f, 2.0f);
+    b.rattleFactor = decayFactor (p[11] * decayScale);
+    b.bendFactor = decayFactor (p[9]);
+    b.bentFrequency = frequency * std::exp2 (p[8] * pitchEnv / 12.0f);
+    b.decayTime = std::max (decayScale * p[7], 0.01f);
+
+    if (b.rattle > 0.0f)
+        svfCoefficients (noiseFilter, std::max (p[12], 100.0f) * pitchRatio(), 0.1f, sampleRate);
+
+    if (b.body == kStringBody || b.body == kTubeBody)
+    {
+        if ((int) buffer.size() < kVoiceBufferSize)
+        {
+            active = false; // never prepared: there is no delay line to play
+            return;
+        }
+        renderLoop (*this, b, out, count);
+    }
+    else
+    {
+        renderBank (*this, b, out, count);
+    }
+
+    flushTinyValue (pitchEnv);
+    flushTinyValue (noiseEnv);
+    flushTinyValue (exciteEnv);
+    flushTinyValue (exciteLowpass);
+    flushTinyValue (shakerEnergy);
+}
+
+} // namespace bx

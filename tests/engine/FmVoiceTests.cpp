@@ -1,0 +1,344 @@
+#include "engine/Voice.h"
+#include "model/Instruments.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using bx::ModelFamily;
+using bx::Voice;
+using bx::VoiceParams;
+
+const bx::InstrumentModel& modelNamed (const char* name)
+{
+    const int index = bx::findInstrumentModel (name);
+    EXPECT_GE (index, 0) << name;
+    return bx::instrumentModel (index);
+}
+
+// Any FM model will do as the voice's model when the test supplies the whole vector itself.
+const bx::InstrumentModel& anyFmModel() { return modelNamed ("FM Bell"); }
+
+VoiceParams withOverrides (VoiceParams p, std::initializer_list<std::pair<int, float>> overrides)
+{
+    for (const auto& [index, value] : overrides)
+        p[(size_t) index] = value;
+    return p;
+}
+
+struct Hit
+{
+    std::vector<float> samples;
+    bool ended = false;
+};
+
+// Plays one hit as the track path does: fresh parameters before every 32-sample slice.
+Hit renderHit (const bx::InstrumentModel& m, const VoiceParams& values, float frequency, double maxSeconds,
+               uint32_t seed = 5u, float hold = 0.0f, float sampleRate = 48000.0f)
+{
+    Voice v;
+    v.prepare (sampleRate);
+    v.start (m, 1.0f, 0, nullptr, seed);
+    Hit hit;
+    const size_t cap = size_t (maxSeconds * sampleRate);
+    while (v.isActive() && hit.samples.size() < cap)
+    {
+        v.setParams (values, frequency, 1.0f, 0.0f, hold, 120.0);
+        float block[bx::kVoiceMaxBlock] {};
+        v.render (block, bx::kVoiceMaxBlock);
+        hit.samples.insert (hit.samples.end(), block, block + bx::kVoiceMaxBlock);
+    }
+    hit.ended = ! v.isActive();
+    return hit;
+}
+
+float peakOf (const std::vector<float>& x, size_t from, size_t to)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        peak = std::max (peak, std::fabs (x[i]));
+    return peak;
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
+}
+
+// Every operator sustained (the hold keeps the envelopes at 1), no sweep, noise or click.
+VoiceParams sustainedOperators (int algorithm, float feedback)
+{
+    VoiceParams p {};
+    p[0] = float (algorithm);
+    p[1] = 1.0f;
+    p[2] = 2.01f;
+    p[3] = 3.5f;
+    p[4] = 0.77f;
+    p[5] = 0.9f;
+    p[6] = 1.3f;
+    p[7] = 0.8f;
+    p[8] = 2.0f;
+    for (int k = 9; k <= 12; ++k)
+        p[(size_t) k] = 1.0f;
+    p[13] = feedback;
+    return p;
+}
+
+// The routing written as an operator graph: who modulates whom, who is heard and how loud.
+struct Routing
+{
+    std::vector<int> modulators[4]; // operators (0-based) whose output drives each operator's phase
+    float heard[4];                 // carrier weight
+    bool op2Feedback;
+};
+
+const Routing kRoutings[6] = {
+    { { { 1 }, { 2 }, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 4 -> 3 -> 2 -> 1
+    { { { 1 }, { 2, 3 }, {}, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 3 and 4 -> 2 -> 1
+    { { { 1, 2 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 4 -> 3; 3 and 2 -> 1
+    { { { 1 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 1.0f, 0.0f }, true },          // 2 -> 1, 4 -> 3
+    { { { 3 }, { 3 }, { 3 }, {} }, { 1.0f, 0.5f, 0.5f, 0.0f }, false },      // 4 -> 1, 2, 3
+    { { {}, {}, {}, {} }, { 1.0f, 0.5f, 0.5f, 0.5f }, false },               // four carriers
+};
+
+// Evaluates the graph sample by sample in double precision.
+std::vector<float> graphOutput (const Routing& r, const VoiceParams& p, double frequency, double sampleRate, int count)
+{
+    const double twoPi = 6.283185307179586;
+    double phase[4] {};
+    double fb4 = 0.0, fb2 = 0.0;
+    const double nf = std::clamp (double (p[13]), 0.0, 2.0) * 1.4;
+    std::vector<float> out;
+    for (int n = 0; n < count; ++n)
+    {
+        double o[4] {};
+        for (int k = 0; k < 4; ++k)
+        {
+            phase[k] += double (p[(size_t) (1 + k)]) * frequency / sampleRate;
+            phase[k] -= std::floor (phase[k]);
+        }
+        for (int k = 3; k >= 0; --k) // modulators always have the higher number
+        {
+            double arg = twoPi * phase[k];
+            for (int m : r.modulators[k])
+                arg += double (p[(size_t) (5 + m)]) * o[m];
+            if (k == 3)
+                arg += fb4 * nf;
+            if (k == 1 && r.op2Feedback)
+                arg += fb2 * nf;
+            o[k] = std::sin (arg);
+            if (k == 3)
+                fb4 = (o[3] + fb4) * 0.5;
+            if (k == 1 && r.op2Feedback)
+                fb2 = (o[1] + fb2) * 0.5;
+        }
+        double v = 0.0;
+        for (int k = 0; k < 4; ++k)
+            v += r.heard[k] * std::min (double (p[(size_t) (5 + k)]), 1.0) * o[k];
+        out.push_back (float (v));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST (FmVoice, EachAlgorithmPlaysItsOperatorGraph)
+{
+    for (float feedback : { 0.0f, 0.5f })
+    {
+        for (int algorithm = 0; algorithm < 6; ++algorithm)
+        {
+            const VoiceParams p = sustainedOperators (algorithm, feedback);
+            const Hit hit = renderHit (anyFmModel(), p, 220.0f, 0.05, 5u, 10.0f);
+            const std::vector<float> expected = graphOutput (kRoutings[algorithm], p, 220.0, 48000.0, (int) hit.samples.size());
+            for (size_t n = 0; n < hit.samples.size(); ++n)
+                ASSERT_NEAR (hit.samples[n], expected[n], 2.0e-4f)
+                    << "algorithm " << algorithm << " feedback " << feedback << " sample " << n;
+        }
+    }
+}
+
+TEST (FmVoice, ValuesAreClampedWhereTheyAreRead)
+{
+    // A stacked patch in which every parameter below is heard.
+    VoiceParams base {};
+    base = withOverrides (base, { { 0, 0.0f }, { 1, 1.0f }, { 2, 2.0f }, { 3, 3.0f }, { 4, 1.5f },
+                                  { 5, 1.0f }, { 6, 2.0f }, { 7, 1.5f }, { 8, 1.0f },
+                                  { 9, 0.3f }, { 10, 0.3f }, { 11, 0.3f }, { 12, 0.3f }, { 13, 0.5f },
+                                  { 14, 5.0f }, { 15, 0.05f }, { 16, 0.5f }, { 17, 0.2f }, { 18, 2000.0f },
+                                  { 19, 0.3f } });
+
+    struct Case { int index; float value, sameAs, differentFrom; };
+    const Case cases[] = {
+        { 0, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
+        { 0, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
+        { 0, 2.5f, 2.0f, 3.0f },    // halves round to even
+        { 0, 3.5f, 4.0f, 3.0f },
+        { 1, 0.0f, 0.1f, 0.5f },    // ratio floor
+        { 1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
+        { 4, -2.0f, 0.1f, 1.0f },
+        { 5, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
+        { 6, 20.0f, 12.0f, 6.0f },  // index ceiling
+        { 6, -2.0f, 0.0f, 1.0f },
+        { 8, 30.0f, 12.0f, 6.0f },
+        { 8, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
+        { 13, 3.0f, 2.0f, 1.0f },   // feedback
+        { 13, -1.0f, 0.0f, 0.5f },
+        { 16, 5.0f, 2.0f, 1.0f },   // noise level
+        { 16, -1.0f, 0.0f, 0.5f },
+        { 18, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
+        { 19, -1.0f, 0.0f, 0.5f },  // click
+    };
+    const auto play = [&] (int index, float value)
+    {
+        return renderHit (anyFmModel(), withOverrides (base, { { index, value } }), 200.0f, 0.05, 77u).samples;
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = ::testing::Message() << "p" << c.index << " = " << c.value;
+        const auto played = play (c.index, c.value);
+        EXPECT_EQ (played, play (c.index, c.sameAs)) << label;
+        EXPECT_NE (played, play (c.index, c.differentFrom)) << label;
+    }
+}
+
+TEST (FmVoice, EndsWhenItsCarriersHaveFallen)
+{
+    // Operator decays and levels per case; the end follows the heard carriers only.
+    struct Case
+    {
+        int algorithm;
+        float decays[4];
+        float level4;
+        float noise;
+        float lastTime, lastLevel; // the slowest heard part: its decay time and level
+    };
+    const Case cases[] = {
+        { 0, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f }, // modulators still ring
+        { 1, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f },
+        { 2, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f },
+        { 0, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.5f, 0.3f, 1.0f },  // the noise counts when used
+        { 3, { 0.05f, 2.0f, 0.3f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f },  // operator 3 is heard
+        { 4, { 0.05f, 0.3f, 0.05f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f }, // operator 2 is heard, 4 is not
+        { 5, { 0.05f, 0.05f, 0.05f, 0.3f }, 1.0f, 0.0f, 0.3f, 1.0f }, // operator 4 is heard
+        { 5, { 0.05f, 0.05f, 0.05f, 0.3f }, 0.5f, 0.0f, 0.3f, 0.5f }, // at its capped level
+    };
+    for (const auto& c : cases)
+    {
+        VoiceParams p {};
+        p = withOverrides (p, { { 0, float (c.algorithm) }, { 1, 1.0f }, { 2, 1.5f }, { 3, 2.0f }, { 4, 3.0f },
+                                { 5, 1.0f }, { 6, 1.0f }, { 7, 1.0f }, { 8, c.level4 },
+                                { 9, c.decays[0] }, { 10, c.decays[1] }, { 11, c.decays[2] }, { 12, c.decays[3] },
+                                { 16, c.noise }, { 17, 0.3f }, { 18, 1000.0f } });
+        const Hit hit = renderHit (anyFmModel(), p, 150.0f, 3.0);
+        const auto label = ::testing::Message() << "algorithm " << c.algorithm << " noise " << c.noise;
+        ASSERT_TRUE (hit.ended) << label;
+        // Decay starts at the second sample; the end is seen after the block that crosses 0.0001.
+        const double crossing = 1.0 + c.lastTime * 48000.0 * std::log (0.0001 / c.lastLevel) / std::log (0.001);
+        EXPECT_GE ((double) hit.samples.size(), crossing - 2.0) << label;
+        EXPECT_LE ((double) hit.samples.size(), crossing + 34.0) << label;
+    }
+}
+
+TEST (FmVoice, PitchSweepStartsAboveAndSettles)
+{
+    const auto& tom = modelNamed ("FM Tom");
+    float factor = 1.0f;
+    VoiceParams p {};
+    tom.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, p, factor);
+    ASSERT_EQ (p[14], 9.0f);
+    ASSERT_NEAR (p[15], 0.07f, 1e-6f);
+
+    const auto increments = [&] (const VoiceParams& values, int samples)
+    {
+        Voice v;
+        v.prepare (48000.0);
+        v.start (tom, 1.0f, 0, nullptr, 3u);
+        std::vector<double> steps;
+        double last = 0.0;
+        for (int n = 0; n < samples; ++n)
+        {
+            v.setParams (values, 120.0f, 1.0f, 0.0f, 0.0f, 120.0);
+            float s = 0.0f;
+            v.render (&s, 1);
+            double step = v.opPhases[0] - last;
+            if (step < 0.0)
+                step += 1.0;
+            steps.push_back (step);
+            last = v.opPhases[0];
+        }
+        return steps;
+    };
+
+    const double plain = 120.0 / 48000.0; // operator 1 at ratio 1
+    const auto swept = increments (p, 4000);
+    EXPECT_NEAR (swept[0], plain * std::exp2 (9.0 / 12.0), 1e-7);
+    EXPECT_GT (swept[100], swept[1000]);
+    // 0.07 s falls 60 dB: what is left of 9 semitones is below a hundredth of one.
+    EXPECT_NEAR (swept[3500], plain, plain * 0.0006);
+
+    const auto flat = increments (withOverrides (p, { { 14, 0.0f } }), 400);
+    for (double step : flat)
+        EXPECT_NEAR (step, plain, 1e-9);
+}
+
+TEST (FmVoice, EveryFmModelAndMutationPlaysAFiniteDecayingHitThatEnds)
+{
+    int models = 0;
+    for (int index = 0; index < bx::kNumInstrumentModels; ++index)
+    {
+        const auto& m = bx::instrumentModel (index);
+        if (m.family != ModelFamily::Fm)
+            continue;
+        ++models;
+        for (int mutation = 0; mutation < bx::kNumMutations; ++mutation)
+        {
+            float factor = 1.0f;
+            VoiceParams p {};
+            m.buildVoiceParams (mutation, m.macros[0].defaultValue, m.macros[1].defaultValue,
+                                m.macros[2].defaultValue, p, factor);
+            for (float sampleRate : { 48000.0f, 96000.0f })
+            {
+                if (sampleRate != 48000.0f && mutation != 0)
+                    continue;
+                const Hit hit = renderHit (m, p, factor * m.baseFreq, 20.0, uint32_t (index * 37 + mutation + 1), 0.0f, sampleRate);
+                const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation)
+                                                        << " at " << sampleRate;
+                ASSERT_TRUE (allFinite (hit.samples)) << label;
+                EXPECT_TRUE (hit.ended) << label;
+                const size_t n = hit.samples.size();
+                const float head = peakOf (hit.samples, 0, n / 4);
+                const float tail = peakOf (hit.samples, n - n / 8, n);
+                EXPECT_GT (head, 0.05f) << label;
+                EXPECT_LT (tail, head * 0.05f) << label;
+            }
+        }
+    }
+    EXPECT_EQ (models, 8);
+}
+
+TEST (FmVoice, HostileValuesNeverReachTheOutput)
+{
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              3.0e38f, -3.0e38f, 1.0e6f, -1.0e6f };
+    const auto& m = modelNamed ("FM Snare");
+    float factor = 1.0f;
+    VoiceParams base {};
+    m.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, base, factor);
+    for (int index = 0; index < 20; ++index)
+    {
+        for (float value : hostile)
+        {
+            const Hit hit = renderHit (m, withOverrides (base, { { index, value } }), m.baseFreq, 0.1);
+            ASSERT_TRUE (allFinite (hit.samples)) << "p" << index << " = " << value;
+        }
+    }
+}
+
+} // namespace
