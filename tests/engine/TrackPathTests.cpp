@@ -318,3 +318,58 @@ TEST (TrackPath, BadInputNeverSilencesForGood)
     rig.render (256);
     EXPECT_GT (std::abs (rig.busL[255]), 0.1f);
 }
+
+#include "engine/wavetables/Bank.h"
+
+TEST (TrackPath, EveryModelPlaysAFiniteDecayingHit)
+{
+    qm::BankUser bank; // wavetable models read the shared bank
+    bx::SampleData sample;
+    sample.samples.resize (24000);
+    for (size_t i = 0; i < sample.samples.size(); ++i)
+        sample.samples[i] = 0.8f * std::sin (0.05f * (float) i) * std::exp (-(float) i / 6000.0f);
+    std::vector<float> input (512);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.3f * std::sin (0.1f * (float) i);
+
+    for (int m = 0; m < bx::kNumInstrumentModels; ++m)
+    {
+        const auto& model = bx::instrumentModel (m);
+        // A requested wavetable may still be building: render it once so the table is ready.
+        for (int attempt = 0; attempt < (model.family == bx::ModelFamily::Wavetable ? 2 : 1); ++attempt)
+        {
+            EngineRig rig;
+            rig.keepAudio = true;
+            rig.global (GP::eqon) = 0.0f;
+            rig.global (GP::compon) = 0.0f;
+            rig.track (0, TP::inst) = (float) m;
+            rig.engine.samples[0] = &sample;
+            const bool inputFamily = model.family == bx::ModelFamily::Input;
+            if (inputFamily)
+                rig.inputLeft = input.data();
+            rig.engine.padTriggerBits.store (1);
+            // A stretched sample plays for several beats; everything else is done well within 1.5 s.
+            rig.run (model.family == bx::ModelFamily::Sample ? 48000 * 5 : 48000 * 3 / 2, 512);
+            if (model.family == bx::ModelFamily::Wavetable && attempt == 0)
+            {
+                juce::Thread::sleep (200);
+                continue;
+            }
+
+            auto rms = [&] (size_t from, size_t count) {
+                double sum = 0.0;
+                for (size_t i = from; i < from + count; ++i)
+                    sum += (double) rig.outLeft[i] * rig.outLeft[i];
+                return std::sqrt (sum / (double) count);
+            };
+            for (float v : rig.outLeft)
+                ASSERT_TRUE (std::isfinite (v)) << model.name;
+            const double early = rms (0, 12000);
+            const double late = rms (rig.outLeft.size() - 12000, 12000);
+            EXPECT_GT (early, 1e-3) << model.name << " is silent";
+            // "Stretch" loops its sample without a decay until the next hit, as a loop player should.
+            if (! inputFamily && juce::String (model.name) != "Stretch")
+                EXPECT_LT (late, early * 0.5) << model.name << " does not decay";
+        }
+    }
+}
