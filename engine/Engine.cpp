@@ -65,7 +65,7 @@ void Engine::prepare (double newSampleRate, int newMaxBlockSize)
 
     prepareMasterChain (masterEq, compressor, djFilter, sampleRate);
 
-    recordBuffer.assign ((size_t) (30.0 * sampleRate), 0.0f);
+    recordBuffer.resize ((size_t) (30.0 * sampleRate), 0.0f); // keeps what a running recording holds
     resetStepCaches();
     previousValid = false;
     wasRunning = false;
@@ -491,10 +491,5 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         std::copy (mixRight.begin(), mixRight.begin() + n, ctx.mainOut[1]);
 
     recorderStep (n);
-}
-
-void Engine::recorderStep (int)
-{
-    // The recorder arrives with the sample pool; until then an armed recorder stays armed.
 }
 } // namespace bx

@@ -119,6 +119,7 @@ public:
     std::atomic<int> recordedSamples { 0 };
     std::atomic<bool> stopRecordingRequest { false };
     std::vector<float> recordBuffer;
+    double recordSampleRate = 48000.0; // rate when the recording started; labels the finished sample
     double sampleRate = 48000.0;
     int maxBlockSize = 512;
     Track tracks[kNumTracks];

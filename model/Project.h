@@ -102,5 +102,8 @@ struct SampleData
     juce::String name;
     juce::String path; // source file, or "factory:" + number for built-in samples
     std::vector<int> slices; // slice start positions
+
+    // Recomputes slices from the onsets in samples: the first is 0, at most 128 (SampleSlices.cpp).
+    void detectSlices();
 };
 } // namespace bx
