@@ -1,75 +1,22 @@
 #include "engine/Voice.h"
 #include "model/Instruments.h"
+#include "tests/engine/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
 #include <vector>
 
 namespace
 {
+using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
 
-const bx::InstrumentModel& modelNamed (const char* name)
-{
-    const int index = bx::findInstrumentModel (name);
-    EXPECT_GE (index, 0) << name;
-    return bx::instrumentModel (index);
-}
-
 // Any FM model will do as the voice's model when the test supplies the whole vector itself.
 const bx::InstrumentModel& anyFmModel() { return modelNamed ("FM Bell"); }
-
-VoiceParams withOverrides (VoiceParams p, std::initializer_list<std::pair<int, float>> overrides)
-{
-    for (const auto& [index, value] : overrides)
-        p[(size_t) index] = value;
-    return p;
-}
-
-struct Hit
-{
-    std::vector<float> samples;
-    bool ended = false;
-};
-
-// Plays one hit as the track path does: fresh parameters before every 32-sample slice.
-Hit renderHit (const bx::InstrumentModel& m, const VoiceParams& values, float frequency, double maxSeconds,
-               uint32_t seed = 5u, float hold = 0.0f, float sampleRate = 48000.0f)
-{
-    Voice v;
-    v.prepare (sampleRate);
-    v.start (m, 1.0f, 0, nullptr, seed);
-    Hit hit;
-    const size_t cap = size_t (maxSeconds * sampleRate);
-    while (v.isActive() && hit.samples.size() < cap)
-    {
-        v.setParams (values, frequency, 1.0f, 0.0f, hold, 120.0);
-        float block[bx::kVoiceMaxBlock] {};
-        v.render (block, bx::kVoiceMaxBlock);
-        hit.samples.insert (hit.samples.end(), block, block + bx::kVoiceMaxBlock);
-    }
-    hit.ended = ! v.isActive();
-    return hit;
-}
-
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        peak = std::max (peak, std::fabs (x[i]));
-    return peak;
-}
-
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
-}
 
 // Every operator sustained (the hold keeps the envelopes at 1), no sweep, noise or click.
 VoiceParams sustainedOperators (int algorithm, float feedback)
@@ -155,7 +102,7 @@ TEST (FmVoice, EachAlgorithmPlaysItsOperatorGraph)
         for (int algorithm = 0; algorithm < 6; ++algorithm)
         {
             const VoiceParams p = sustainedOperators (algorithm, feedback);
-            const Hit hit = renderHit (anyFmModel(), p, 220.0f, 0.05, 5u, 10.0f);
+            const Hit hit = renderHit (anyFmModel(), p, 220.0f, 0.05, 5u, 48000.0f, 10.0f);
             const std::vector<float> expected = graphOutput (kRoutings[algorithm], p, 220.0, 48000.0, (int) hit.samples.size());
             for (size_t n = 0; n < hit.samples.size(); ++n)
                 ASSERT_NEAR (hit.samples[n], expected[n], 2.0e-4f)
@@ -299,15 +246,12 @@ TEST (FmVoice, EveryFmModelAndMutationPlaysAFiniteDecayingHitThatEnds)
         ++models;
         for (int mutation = 0; mutation < bx::kNumMutations; ++mutation)
         {
-            float factor = 1.0f;
-            VoiceParams p {};
-            m.buildVoiceParams (mutation, m.macros[0].defaultValue, m.macros[1].defaultValue,
-                                m.macros[2].defaultValue, p, factor);
+            const BuiltParams p = defaultParams (m, mutation);
             for (float sampleRate : { 48000.0f, 96000.0f })
             {
                 if (sampleRate != 48000.0f && mutation != 0)
                     continue;
-                const Hit hit = renderHit (m, p, factor * m.baseFreq, 20.0, uint32_t (index * 37 + mutation + 1), 0.0f, sampleRate);
+                const Hit hit = renderHit (m, p.values, p.frequency, 20.0, uint32_t (index * 37 + mutation + 1), sampleRate);
                 const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation)
                                                         << " at " << sampleRate;
                 ASSERT_TRUE (allFinite (hit.samples)) << label;
@@ -325,8 +269,7 @@ TEST (FmVoice, EveryFmModelAndMutationPlaysAFiniteDecayingHitThatEnds)
 
 TEST (FmVoice, HostileValuesNeverReachTheOutput)
 {
-    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              3.0e38f, -3.0e38f, 1.0e6f, -1.0e6f };
+    const float hostile[] = { kNaN, kInf, 3.0e38f, -3.0e38f, 1.0e6f, -1.0e6f };
     const auto& m = modelNamed ("FM Snare");
     float factor = 1.0f;
     VoiceParams base {};

@@ -1,46 +1,22 @@
 #include "engine/Voice.h"
 #include "model/Instruments.h"
+#include "tests/engine/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
 #include <vector>
 
 namespace
 {
+using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
 
-const bx::InstrumentModel& modelNamed (const char* name)
-{
-    const int index = bx::findInstrumentModel (name);
-    EXPECT_GE (index, 0) << name;
-    return bx::instrumentModel (index);
-}
-
 // Any Physical model will do as the voice's model when the test supplies the whole vector itself.
 const bx::InstrumentModel& anyPhysicalModel() { return modelNamed ("Drum Modal"); }
-
-VoiceParams withOverrides (VoiceParams p, std::initializer_list<std::pair<int, float>> overrides)
-{
-    for (const auto& [index, value] : overrides)
-        p[(size_t) index] = value;
-    return p;
-}
-
-VoiceParams defaultParams (const bx::InstrumentModel& m, int mutation, float& frequency)
-{
-    VoiceParams p {};
-    float factor = 1.0f;
-    m.buildVoiceParams (mutation, m.macros[0].defaultValue, m.macros[1].defaultValue,
-                        m.macros[2].defaultValue, p, factor);
-    frequency = factor * m.baseFreq;
-    return p;
-}
 
 // A plain body: one strike, no rattle, no bend, one second of decay.
 VoiceParams plainBody (float body)
@@ -48,38 +24,6 @@ VoiceParams plainBody (float body)
     VoiceParams p {};
     return withOverrides (p, { { 0, body }, { 3, 0.3f }, { 4, 0.6f }, { 5, 0.01f }, { 6, 0.3f }, { 7, 1.0f },
                                { 9, 0.05f }, { 12, 4000.0f }, { 13, 12.0f }, { 14, 0.6f }, { 15, 0.5f } });
-}
-
-struct Hit
-{
-    std::vector<float> samples;
-    bool ended = false;
-};
-
-// Plays one hit as the track path does: fresh parameters before every 32-sample slice.
-Hit renderHit (Voice& v, const bx::InstrumentModel& m, const VoiceParams& values, float frequency, double maxSeconds,
-               uint32_t seed = 5u, float sampleRate = 48000.0f)
-{
-    v.prepare (sampleRate);
-    v.start (m, 1.0f, 0, nullptr, seed);
-    Hit hit;
-    const size_t cap = size_t (maxSeconds * sampleRate);
-    while (v.isActive() && hit.samples.size() < cap)
-    {
-        v.setParams (values, frequency, 1.0f, 0.0f, 0.0f, 120.0);
-        float block[bx::kVoiceMaxBlock] {};
-        v.render (block, bx::kVoiceMaxBlock);
-        hit.samples.insert (hit.samples.end(), block, block + bx::kVoiceMaxBlock);
-    }
-    hit.ended = ! v.isActive();
-    return hit;
-}
-
-Hit renderHit (const bx::InstrumentModel& m, const VoiceParams& values, float frequency, double maxSeconds,
-               uint32_t seed = 5u, float sampleRate = 48000.0f)
-{
-    Voice v;
-    return renderHit (v, m, values, frequency, maxSeconds, seed, sampleRate);
 }
 
 // A voice after its first block: the bank's coefficients for these parameters.
@@ -119,19 +63,6 @@ double modeRatio (const Voice& v, int i, double frequency)
 double modeDecay (const Voice& v, int i)
 {
     return -6.9078 / (std::log (std::sqrt (double (v.modeA2[i]))) * double (v.sampleRate));
-}
-
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        peak = std::max (peak, std::fabs (x[i]));
-    return peak;
-}
-
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,8 +145,7 @@ TEST (PhysicalVoice, ModesAboveTheLimitAreSilent)
         { 96000.0f, 2000.0f, 6 }, { 48000.0f, 21000.0f, 1 },
     };
     const auto& marimba = modelNamed ("Marimba");
-    float baseFrequency = 0.0f;
-    VoiceParams p = defaultParams (marimba, 0, baseFrequency);
+    VoiceParams p = defaultParams (marimba).values;
     p[13] = 12.0f;
     ASSERT_EQ (p[2], 0.0f);
     for (const auto& c : cases)
@@ -427,14 +357,13 @@ TEST (PhysicalVoice, EveryPhysicalModelAndMutationPlaysAFiniteDecayingHitThatEnd
         ++models;
         for (int mutation = 0; mutation < bx::kNumMutations; ++mutation)
         {
-            float frequency = 0.0f;
-            const VoiceParams p = defaultParams (m, mutation, frequency);
+            const BuiltParams p = defaultParams (m, mutation);
             for (float sampleRate : { 48000.0f, 44100.0f, 96000.0f })
             {
                 if (sampleRate != 48000.0f && mutation != 0)
                     continue;
                 Voice v;
-                const Hit hit = renderHit (v, m, p, frequency, 30.0, uint32_t (index * 41 + mutation + 1), sampleRate);
+                const Hit hit = renderHit (v, m, p.values, p.frequency, 30.0, uint32_t (index * 41 + mutation + 1), sampleRate);
                 const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation)
                                                         << " at " << sampleRate;
                 ASSERT_TRUE (allFinite (hit.samples)) << label;
@@ -452,18 +381,16 @@ TEST (PhysicalVoice, EveryPhysicalModelAndMutationPlaysAFiniteDecayingHitThatEnd
 
 TEST (PhysicalVoice, HostileValuesNeverReachTheOutput)
 {
-    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              3.0e38f, -3.0e38f, 1.0e6f, -1.0e6f };
+    const float hostile[] = { kNaN, kInf, 3.0e38f, -3.0e38f, 1.0e6f, -1.0e6f };
     for (const char* name : { "Snare Modal", "Pluck", "Tube", "Shaker" })
     {
         const auto& m = modelNamed (name);
-        float frequency = 0.0f;
-        const VoiceParams base = defaultParams (m, 0, frequency);
+        const BuiltParams base = defaultParams (m);
         for (int index = 0; index < 16; ++index)
         {
             for (float value : hostile)
             {
-                const Hit hit = renderHit (m, withOverrides (base, { { index, value } }), frequency, 0.1);
+                const Hit hit = renderHit (m, withOverrides (base.values, { { index, value } }), base.frequency, 0.1);
                 ASSERT_TRUE (allFinite (hit.samples)) << name << " p" << index << " = " << value;
             }
         }
@@ -471,11 +398,10 @@ TEST (PhysicalVoice, HostileValuesNeverReachTheOutput)
 
     // Never prepared: no delay line, so a string ends silently instead of reading past its end.
     const auto& pluck = modelNamed ("Pluck");
-    float frequency = 0.0f;
-    const VoiceParams p = defaultParams (pluck, 0, frequency);
+    const BuiltParams p = defaultParams (pluck);
     Voice v;
     v.start (pluck, 1.0f, 0, nullptr, 3u);
-    v.setParams (p, frequency, 1.0f, 0.0f, 0.0f, 120.0);
+    v.setParams (p.values, p.frequency, 1.0f, 0.0f, 0.0f, 120.0);
     float block[bx::kVoiceMaxBlock] {};
     v.render (block, bx::kVoiceMaxBlock);
     EXPECT_FALSE (v.isActive());

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 #include "model/Instruments.h"
 #include "model/Project.h"
+#include "tests/engine/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@
 
 namespace
 {
+using namespace bxtest;
 using bx::Voice;
 using bx::VoiceParams;
-
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
-
-const bx::InstrumentModel& modelNamed (const char* name)
-{
-    const int index = bx::findInstrumentModel (name);
-    EXPECT_GE (index, 0) << name;
-    return bx::instrumentModel (index);
-}
 
 bx::SampleData makeSample (int frames, double rate, float value = 1.0f)
 {
@@ -445,7 +437,7 @@ TEST (SampleVoiceSafety, NonFiniteFramesAreReadAsSilence)
     // are clean, not merely cut off by the voice's own guard) and never emit a bad value.
     bx::SampleData sample = makeSample (9600, 44100.0, 0.5f);
     for (size_t i = 0; i < sample.samples.size(); i += 4)
-        sample.samples[i] = (i / 4) % 3 == 0 ? nan : ((i / 4) % 3 == 1 ? inf : -inf);
+        sample.samples[i] = (i / 4) % 3 == 0 ? kNaN : ((i / 4) % 3 == 1 ? kInf : -kInf);
     sample.slices = { 0, 3000, 6000 };
 
     for (float mode : { 0.0f, 1.0f, 2.0f })

@@ -1,9 +1,9 @@
 #include "engine/Voice.h"
 #include "model/Instruments.h"
+#include "tests/engine/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -11,36 +11,10 @@
 
 namespace
 {
+using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
-
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-
-const bx::InstrumentModel& modelNamed (const char* name)
-{
-    const int index = bx::findInstrumentModel (name);
-    EXPECT_GE (index, 0) << name;
-    return bx::instrumentModel (index);
-}
-
-struct BuiltParams
-{
-    VoiceParams values {};
-    float frequency = 0.0f;
-};
-
-// What the layer voice and the offline renderer play: the model's macro defaults.
-BuiltParams defaultParams (const bx::InstrumentModel& m, int mutation = 0)
-{
-    BuiltParams b;
-    float factor = 1.0f;
-    m.buildVoiceParams (mutation, m.macros[0].defaultValue, m.macros[1].defaultValue,
-                        m.macros[2].defaultValue, b.values, factor);
-    b.frequency = factor * m.baseFreq;
-    return b;
-}
 
 // Oscillator 1 alone: a pulse that reads +1 on the first sample, sustained for seconds.
 VoiceParams bareTone()
@@ -54,52 +28,6 @@ VoiceParams bareTone()
     p[23] = 1.0f;
     p[24] = 0.01f;
     return p;
-}
-
-VoiceParams withOverrides (VoiceParams p, std::initializer_list<std::pair<int, float>> overrides)
-{
-    for (const auto& [index, value] : overrides)
-        p[(size_t) index] = value;
-    return p;
-}
-
-struct Hit
-{
-    std::vector<float> samples;
-    bool ended = false;
-};
-
-// Plays one hit the way the track path does: fresh parameters before every 32-sample slice.
-Hit renderHit (const bx::InstrumentModel& m, const VoiceParams& values, float frequency, float sampleRate,
-               uint32_t seed, double maxSeconds, float hold = 0.0f)
-{
-    Voice v;
-    v.prepare (sampleRate);
-    v.start (m, 1.0f, 0, nullptr, seed);
-    Hit hit;
-    const size_t cap = size_t (maxSeconds * sampleRate);
-    while (v.isActive() && hit.samples.size() < cap)
-    {
-        v.setParams (values, frequency, 1.0f, 0.0f, hold, 120.0);
-        float block[bx::kVoiceMaxBlock] {};
-        v.render (block, bx::kVoiceMaxBlock);
-        hit.samples.insert (hit.samples.end(), block, block + bx::kVoiceMaxBlock);
-    }
-    hit.ended = ! v.isActive();
-    return hit;
-}
-
-float peakOf (const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min (to, x.size()); ++i)
-        peak = std::max (peak, std::fabs (x[i]));
-    return peak;
-}
-
-bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
 }
 
 // Counts samples rendered one at a time until the voice ends (or the cap).
@@ -256,9 +184,9 @@ TEST (VoiceParamsUpdate, FrequencyIsKeptInRange)
         { 96000.0f, 30000.0f, 30000.0f },
         { 44100.0f, 1.0e9f, 19845.0f },
         { 48000.0f, -50.0f, 8.0f },
-        { 48000.0f, nan, 8.0f },
-        { 48000.0f, -inf, 8.0f },
-        { 48000.0f, inf, 21600.0f },
+        { 48000.0f, kNaN, 8.0f },
+        { 48000.0f, -kInf, 8.0f },
+        { 48000.0f, kInf, 21600.0f },
     };
     for (const auto& c : cases)
     {
@@ -324,7 +252,7 @@ TEST (VoiceEnvelope, HoldIsTakenOncePerHitAttackAtEveryUpdate)
 
     // A non-finite hold from a broken lock value does not keep the voice in hold for ever.
     v.start (modelNamed ("VA Bass"), 1.0f, 0, nullptr, 1u);
-    v.setParams (bareTone(), 55.0f, 1.0f, nan, nan, 120.0);
+    v.setParams (bareTone(), 55.0f, 1.0f, kNaN, kNaN, 120.0);
     EXPECT_EQ (v.attackStep, 1.0f);
     EXPECT_EQ (v.holdLeft, 0.0f);
 }
@@ -590,7 +518,7 @@ TEST (AnalogVoice, EndsWhenSilentInTheDecayStage)
         VoiceParams p = bareTone();
         for (const auto& [index, value] : c.overrides)
             p[(size_t) index] = value;
-        const Hit hit = renderHit (m, p, 100.0f, c.sampleRate, 3u, 5.0, c.hold);
+        const Hit hit = renderHit (m, p, 100.0f, 5.0, 3u, c.sampleRate, c.hold);
         EXPECT_TRUE (hit.ended) << c.what;
         const int length = int (hit.samples.size());
         EXPECT_GE (length, c.earliest) << c.what;
@@ -623,7 +551,7 @@ TEST (AnalogVoice, EveryAnalogModelAndMutationPlaysAFiniteDecayingHit)
         for (int mutation = 0; mutation < bx::kNumMutations; ++mutation)
         {
             const BuiltParams p = defaultParams (m, mutation);
-            const Hit hit = renderHit (m, p.values, p.frequency, 48000.0f, uint32_t (index * 131 + mutation + 1), 20.0);
+            const Hit hit = renderHit (m, p.values, p.frequency, 20.0, uint32_t (index * 131 + mutation + 1));
             const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation);
             ASSERT_TRUE (allFinite (hit.samples)) << label;
             EXPECT_TRUE (hit.ended) << label;
@@ -644,8 +572,8 @@ TEST (VoiceDeterminism, SameSeedSameHit)
         if (m.family != ModelFamily::Analog && m.family != ModelFamily::AnalogFm && m.family != ModelFamily::VirtualAnalog)
             continue;
         const BuiltParams p = defaultParams (m);
-        const Hit a = renderHit (m, p.values, p.frequency, 48000.0f, 777u, 0.5);
-        const Hit b = renderHit (m, p.values, p.frequency, 48000.0f, 777u, 0.5);
+        const Hit a = renderHit (m, p.values, p.frequency, 0.5, 777u);
+        const Hit b = renderHit (m, p.values, p.frequency, 0.5, 777u);
         EXPECT_EQ (a.samples, b.samples) << m.name;
     }
 }
@@ -664,15 +592,15 @@ TEST (VoiceDeterminism, TheSeedReachesEveryRandomPart)
     {
         const auto& m = modelNamed (c.model);
         const BuiltParams p = defaultParams (m);
-        const Hit a = renderHit (m, p.values, p.frequency, 48000.0f, 777u, 0.5);
-        const Hit b = renderHit (m, p.values, p.frequency, 48000.0f, 778u, 0.5);
+        const Hit a = renderHit (m, p.values, p.frequency, 0.5, 777u);
+        const Hit b = renderHit (m, p.values, p.frequency, 0.5, 778u);
         EXPECT_EQ (a.samples != b.samples, c.seedHeard) << c.model;
     }
 }
 
 TEST (VoiceRobustness, HostileValuesNeverReachTheOutput)
 {
-    const float hostile[] = { nan, inf, -inf, 3.0e38f, -3.0e38f, 1.0e6f };
+    const float hostile[] = { kNaN, kInf, -kInf, 3.0e38f, -3.0e38f, 1.0e6f };
     const char* models[] = { "Kick Analog", "Snare FM", "VA Snare", "Hat Analog" };
     for (const char* name : models)
     {
@@ -701,11 +629,11 @@ TEST (VoiceRobustness, HostileValuesNeverReachTheOutput)
     const auto& m = modelNamed ("Snare Analog");
     const BuiltParams base = defaultParams (m);
     Voice v;
-    v.start (m, nan, 0, nullptr, 9u);
+    v.start (m, kNaN, 0, nullptr, 9u);
     std::vector<float> out (2048, 0.0f);
     for (int b = 0; b < 64; ++b)
     {
-        v.setParams (base.values, nan, nan, nan, inf, std::numeric_limits<double>::quiet_NaN());
+        v.setParams (base.values, kNaN, kNaN, kNaN, kInf, std::numeric_limits<double>::quiet_NaN());
         v.render (out.data() + b * 32, 32);
     }
     EXPECT_TRUE (allFinite (out));

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 #include "engine/wavetables/Bank.h"
 #include "model/Instruments.h"
+#include "tests/engine/VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,9 @@
 
 namespace
 {
+using namespace bxtest;
 using bx::Voice;
 using bx::VoiceParams;
-
-const bx::InstrumentModel& modelNamed (const char* name)
-{
-    const int index = bx::findInstrumentModel (name);
-    EXPECT_GE (index, 0) << name;
-    return bx::instrumentModel (index);
-}
 
 // Only the table reader: nothing decays or moves within a test, frame by p1.
 VoiceParams plainTable (float table, float frame = 1.0f)
