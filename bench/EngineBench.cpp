@@ -85,6 +85,7 @@ void makeWorstCase (Rig& rig)
 } // namespace
 
 void runFxBench();
+void runVoiceBench();
 
 int main()
 {
@@ -101,5 +102,6 @@ int main()
         std::printf ("  worst case,      block  512: %8.1fx\n", measure (rig, sr, 512, 60.0));
     }
     runFxBench();
+    runVoiceBench();
     return 0;
 }
