@@ -19,7 +19,12 @@ constexpr double kLoopBeats[7] = { 0.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125 };
 Engine::Engine()
 {
     for (int p = 0; p < kNumTrackParams; ++p)
+    {
         discreteParams[p] = trackParamDescriptor (p).discrete;
+        trackDefaults[p] = trackParamDescriptor (p).defaultValue;
+    }
+    for (int g = 0; g < kNumGlobalParams; ++g)
+        globalDefaults[g] = globalParamDescriptor (g).defaultValue;
     for (int t = 0; t < kNumTracks; ++t)
     {
         trackLevels[t].store (0.0f);
@@ -91,8 +96,15 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
 
     const juce::SpinLock::ScopedLockType lock (modelLock);
 
-    std::copy (trackParamValues, trackParamValues + kNumTracks * kNumTrackParams, &trackParams[0][0]);
-    std::copy (globalParamValues, globalParamValues + kNumGlobalParams, globalParams);
+    // A non-finite value from a host would poison gains and filters: its default stands in.
+    for (int t = 0; t < kNumTracks; ++t)
+        for (int p = 0; p < kNumTrackParams; ++p)
+        {
+            const float v = trackParamValues[t * kNumTrackParams + p];
+            trackParams[t][p] = std::isfinite (v) ? v : trackDefaults[p];
+        }
+    for (int i = 0; i < kNumGlobalParams; ++i)
+        globalParams[i] = std::isfinite (globalParamValues[i]) ? globalParamValues[i] : globalDefaults[i];
     const float* g = globalParams;
 
     if (stopAllVoicesRequest.exchange (false))
@@ -129,8 +141,10 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
 
     // Transport source
     const bool sync = switchOn (g[GlobalParam::sync]) && ctx.hostInfoValid;
-    const bool hostPositionValid = std::isfinite (ctx.hostPpq);
-    const bool followHost = sync && ctx.hostPlaying && hostPositionValid;
+    // A position that is not a number (or absurdly far out) is not used: the transport then keeps
+    // its own count instead of stopping or jumping.
+    const bool hostPositionValid = std::isfinite (ctx.hostPpq) && std::abs (ctx.hostPpq) < 1.0e7;
+    const bool followHost = sync && ctx.hostPlaying;
     const bool running = followHost || playRequested.load();
     const double chosenTempo = sync ? ctx.hostBpm : (double) g[GlobalParam::tempo];
     tempo = std::isnan (chosenTempo) ? 20.0 : std::clamp (chosenTempo, 20.0, 400.0);
@@ -150,6 +164,15 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         const int q = queuedPattern.exchange (-1);
         if (q >= 0)
             currentPattern.store (std::min (q, kNumPatterns - 1));
+    }
+    else if (followHost && ! hostPositionValid)
+    {
+        if (! wasRunning)
+        {
+            songPosition = 0.0;
+            locatePosition (0.0);
+            loopActive = false;
+        }
     }
     else if (followHost)
     {
@@ -225,14 +248,19 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     {
         for (const auto meta : *ctx.midi)
         {
-            const auto msg = meta.getMessage();
+            // Read the bytes directly: building a MidiMessage may allocate for long messages.
+            if (meta.numBytes < 2 || meta.data == nullptr)
+                continue;
+            const int status = meta.data[0] & 0xF0;
+            const int data1 = meta.data[1] & 0x7F;
+            const int data2 = meta.numBytes > 2 ? (meta.data[2] & 0x7F) : 0;
             const int offset = std::clamp (meta.samplePosition, 0, n - 1);
-            if (msg.isNoteOn())
+            if (status == 0x90 && meta.numBytes > 2 && data2 > 0)
             {
                 if (requestCount >= kMaxLocalRequests)
                     continue;
-                const int note = msg.getNoteNumber();
-                const int velocity = msg.getVelocity();
+                const int note = data1;
+                const int velocity = data2;
                 int target = 0;
                 if (controllerMap != nullptr)
                     target = controllerMap[128 + note].load (std::memory_order_relaxed);
@@ -252,13 +280,13 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
                 else
                     pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
             }
-            else if (msg.isController())
+            else if (status == 0xB0 && meta.numBytes > 2)
             {
-                pushControlEvent (0, (uint8_t) msg.getControllerNumber(), (uint8_t) msg.getControllerValue());
+                pushControlEvent (0, (uint8_t) data1, (uint8_t) data2);
             }
-            else if (msg.isProgramChange())
+            else if (status == 0xC0)
             {
-                const int program = msg.getProgramChangeNumber() & 63;
+                const int program = data1 & 63;
                 if (running)
                     queuedPattern.store (program);
                 else
@@ -283,11 +311,6 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         for (int t = 0; t < kNumTracks; ++t)
         {
             auto& tr = tracks[t];
-            if (pendingNoteOff[t] && ctx.midi != nullptr)
-            {
-                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0), 0);
-                pendingNoteOff[t] = false;
-            }
             if (tr.noteOffCountdown <= 0)
                 continue;
             if (n < tr.noteOffCountdown)

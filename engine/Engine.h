@@ -174,8 +174,12 @@ private:
     double recordingPosition() const noexcept;
     int trackStepCounter (int track, double position) const noexcept;
 
-    // MIDI out note-offs that could not be sent because no buffer was there or midiout was off.
+    // MIDI out note-offs that fell due in a chunk without a MIDI buffer.
     bool pendingNoteOff[kNumTracks] {};
+
+    // Descriptor defaults, which stand in for non-finite parameter values.
+    float trackDefaults[kNumTrackParams] {};
+    float globalDefaults[kNumGlobalParams] {};
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

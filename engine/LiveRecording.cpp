@@ -8,9 +8,9 @@ namespace bx
 {
 double Engine::recordingPosition() const noexcept
 {
-    if (loopActive && loopLength > 0.0)
-        return loopStart + std::fmod (std::max (songPosition - loopStart, 0.0), loopLength);
-    return songPosition;
+    // Inside the step loop the sequencer's own position is the loop-wrapped transport position,
+    // and it stays right when the loop moved with a pattern change.
+    return loopActive ? sequencerPosition : songPosition;
 }
 
 void Engine::recordLiveTrigger (int track, int velocity, int pitch, double position)

@@ -45,13 +45,7 @@ float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noe
         case 2: return 1.0f - 0.65f * x;
         case 3: return 0.4f + 0.6f * (1.0f - std::abs (2.0f * x - 1.0f));
         case 4: return (k % 2 == 0) ? 1.0f : 0.5f;
-        case 5:
-        {
-            randomState ^= randomState << 13;
-            randomState ^= randomState >> 17;
-            randomState ^= randomState << 5;
-            return 0.4f + 0.6f * ((float) randomState * 2.3283064e-10f);
-        }
+        case 5: return 0.4f + 0.6f * randomDraw (randomState);
         case 6: return k == repeats - 1 ? 1.0f : 0.45f;
         default: return 1.0f;
     }
@@ -59,10 +53,7 @@ float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noe
 
 float Engine::nextRandom() noexcept
 {
-    randomState ^= randomState << 13;
-    randomState ^= randomState >> 17;
-    randomState ^= randomState << 5;
-    return (float) randomState * 2.3283064e-10f;
+    return randomDraw (randomState);
 }
 
 double Engine::stepDuration (int track) const noexcept
@@ -447,7 +438,8 @@ void Engine::advancePattern (int sampleOffset)
         // new pattern instead of falling behind its start and going silent.
         if (loopActive)
         {
-            const double shift = nextBoundary - patternStart;
+            const double oldLength = patternBeats (model->patterns[old]);
+            const double shift = nextBoundary + std::fmod (std::max (0.0, loopStart - patternStart), oldLength) - loopStart;
             loopStart += shift;
             sequencerPosition += shift;
         }
@@ -478,7 +470,7 @@ void Engine::locatePosition (double x)
     const int mode = arrangementMode();
     const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
     lastArrangement = mode;
-    lastSong = currentSong.load (std::memory_order_relaxed);
+    lastSong = song;
     const auto& s = model->songs[song];
     const int count = mode == 2 ? (int) std::min ((int) s.length, kMaxSongSlots)
                                 : (mode == 1 ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);

@@ -10,21 +10,13 @@ namespace bx
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+constexpr double kPi = juce::MathConstants<double>::pi;
 
 // Nearest integer, halves to even: how choice values are read in the track path.
 inline int nearest (float v) noexcept
 {
     return std::isfinite (v) ? (int) std::nearbyint (std::clamp (v, -1.0e6f, 1.0e6f)) : 0;
-}
-
-inline float drawRandom (uint32_t& x) noexcept
-{
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return (float) x * 2.3283064e-10f;
 }
 
 constexpr double kSyncBeats[15] = { 0.0, 32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125,
@@ -40,15 +32,15 @@ void LfoState::nextRandom() noexcept
 {
     prevTarget = target;
     prevChaos = chaos;
-    const float r1 = drawRandom (seed);
-    const float r2 = drawRandom (seed);
+    const float r1 = randomDraw (seed);
+    const float r2 = randomDraw (seed);
     sampleHold = 2.0f * r1 - 1.0f;
     target = 2.0f * r2 - 1.0f;
     chaos = 3.97f * chaos * (1.0f - chaos);
     if (chaos < 0.001f || chaos > 0.999f)
         chaos = 0.37f;
     for (auto& j : jitter)
-        j = 2.0f * drawRandom (seed) - 1.0f;
+        j = 2.0f * randomDraw (seed) - 1.0f;
 }
 
 void LfoState::reset() noexcept
@@ -367,6 +359,8 @@ void Engine::renderTracks (int start, int count)
         const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
         const double inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
         const int lfoMode = nearest (w[TrackParam::lfomode]);
+        if (lfoMode != 2)
+            tr.lfo.held = false; // a finished one-shot runs again once the mode is changed
         if (! tr.lfo.held)
         {
             tr.lfo.phase += inc;

@@ -373,3 +373,31 @@ TEST (TrackPath, EveryModelPlaysAFiniteDecayingHit)
         }
     }
 }
+
+TEST (TrackPath, NonFiniteParametersFallBackToTheirDefaults)
+{
+    InputRig rig;
+    rig.track (0, TP::vol) = std::nanf ("");
+    rig.track (0, TP::pan) = INFINITY;
+    rig.global (GP::fx1ret) = std::nanf ("");
+    rig.render (256);
+    const auto [l, r] = rig.render (256);
+    EXPECT_TRUE (std::isfinite (l) && std::isfinite (r));
+    EXPECT_GT (std::abs (l), 0.05f) << "the track still plays at its default volume";
+    EXPECT_NEAR (l, r, 1e-5f) << "and its default, centred pan";
+}
+
+TEST (TrackPath, OneShotLfoRunsAgainInFreeMode)
+{
+    EngineRig rig;
+    rig.track (0, TP::lfomode) = 2.0f;
+    rig.track (0, TP::lforate) = 10.0f;
+    rig.track (0, TP::lfosync) = 0.0f;
+    rig.engine.padTriggerBits.store (1);
+    rig.run (48000 / 5);
+    ASSERT_TRUE (rig.engine.tracks[0].lfo.held);
+    rig.track (0, TP::lfomode) = 0.0f;
+    rig.run (2048);
+    EXPECT_FALSE (rig.engine.tracks[0].lfo.held);
+    EXPECT_LT (rig.engine.tracks[0].lfo.phase, 0.99);
+}
