@@ -1,0 +1,245 @@
+#include "processor/TorvinDrumsProcessor.h"
+
+#include "model/FactoryKits.h"
+#include "model/ProjectDocument.h"
+#include "processor/BoundedValueTree.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType ("TorvinDrums");
+const juce::Identifier versionId ("version");
+const juce::Identifier projectId ("project");
+const juce::Identifier curKitId ("curKit");
+const juce::Identifier kitYId ("kitY");
+const juce::Identifier curPatternId ("curPattern");
+const juce::Identifier curSongId ("curSong");
+const juce::Identifier songModeId ("songMode");
+const juce::Identifier selTrackId ("selTrack");
+const juce::Identifier poolType ("Pool");
+const juce::Identifier sampleType ("Sample");
+const juce::Identifier slotId ("slot");
+const juce::Identifier pathId ("path");
+const juce::Identifier nameId ("name");
+constexpr int kStateVersion = 1;
+
+// An int property clamped to lo..hi; missing or not finite gives the default.
+int readIntProperty (const juce::ValueTree& tree, const juce::Identifier& id, int defaultValue, int lo, int hi)
+{
+    const auto* property = tree.getPropertyPointer (id);
+    if (property == nullptr)
+        return defaultValue;
+    const auto value = static_cast<double> (*property);
+    if (! std::isfinite (value))
+        return defaultValue;
+    return (int) juce::jlimit ((double) lo, (double) hi, value);
+}
+
+// Non-finite parameter values become the parameter's default before JUCE applies them.
+void sanitiseParameterState (juce::ValueTree& parameterState, juce::AudioProcessorValueTreeState& valueTreeState)
+{
+    static const juce::Identifier idId ("id"), valueId ("value");
+
+    for (auto child : parameterState)
+    {
+        const auto* value = child.getPropertyPointer (valueId);
+        if (value == nullptr || std::isfinite (static_cast<double> (*value)))
+            continue;
+        if (auto* parameter = valueTreeState.getParameter (child[idId].toString()))
+            child.setProperty (valueId, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else
+            child.removeProperty (valueId, nullptr);
+    }
+}
+} // namespace
+
+juce::ValueTree TorvinDrumsProcessor::writeState()
+{
+    const juce::ScopedLock state (stateLock);
+
+    storeCurrentKit();
+
+    juce::ValueTree tree (stateType);
+    tree.setProperty (versionId, kStateVersion, nullptr);
+    tree.appendChild (valueTreeState.copyState(), nullptr);
+
+    // Copied under the lock, serialised after it: the render waits only for the copy.
+    auto copy = std::make_unique<bx::Project>();
+    {
+        const juce::SpinLock::ScopedLockType lock (engine.modelLock);
+        *copy = *project;
+    }
+    juce::MemoryOutputStream document (256);
+    bx::writeProject (*copy, document);
+    copy.reset();
+    tree.setProperty (projectId, document.getMemoryBlock(), nullptr);
+
+    const int queued = engine.queuedPattern.load();
+    tree.setProperty (curKitId, currentKit.load(), nullptr);
+    tree.setProperty (kitYId, engine.kitY.load(), nullptr);
+    tree.setProperty (curPatternId, queued >= 0 ? queued : engine.currentPattern.load(), nullptr);
+    tree.setProperty (curSongId, engine.currentSong.load(), nullptr);
+    tree.setProperty (songModeId, engine.songMode.load(), nullptr);
+    tree.setProperty (selTrackId, engine.selectedTrack.load(), nullptr);
+
+    juce::ValueTree pool (poolType);
+    for (int slot = 0; slot < bx::kPoolSlots; ++slot)
+    {
+        if (const auto& sample = samplePool[(size_t) slot])
+        {
+            juce::ValueTree entry (sampleType);
+            entry.setProperty (slotId, slot, nullptr);
+            entry.setProperty (pathId, sample->path, nullptr);
+            entry.setProperty (nameId, sample->name, nullptr);
+            pool.appendChild (entry, nullptr);
+        }
+    }
+    tree.appendChild (pool, nullptr);
+    return tree;
+}
+
+void TorvinDrumsProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto tree = writeState();
+    juce::MemoryOutputStream out (destData, false);
+    tree.writeToStream (out);
+}
+
+void TorvinDrumsProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > kMaxStateBytes)
+        return;
+    readState (bx::readBoundedValueTree (data, (size_t) sizeInBytes));
+}
+
+bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)
+{
+    if (! tree.hasType (stateType))
+        return false;
+
+    // Everything that can refuse the state is checked before anything changes.
+    const auto* version = tree.getPropertyPointer (versionId);
+    if (version == nullptr || ! (version->isInt() || version->isInt64()) || static_cast<juce::int64> (*version) != kStateVersion)
+        return false;
+
+    const auto* document = tree.getPropertyPointer (projectId);
+    if (document == nullptr || document->getBinaryData() == nullptr)
+        return false;
+
+    auto scratch = std::make_unique<bx::Project>();
+    bx::setProjectDefaults (*scratch);
+    {
+        juce::MemoryInputStream in (*document->getBinaryData(), false);
+        if (! bx::readProject (*scratch, in))
+            return false;
+    }
+
+    const juce::ScopedLock state (stateLock);
+
+    engine.lockRecordHoldoff.store (16);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (engine.modelLock);
+        *project = *scratch;
+    }
+    scratch.reset();
+
+    currentKit.store (readIntProperty (tree, curKitId, 0, 0, bx::kNumKits - 1));
+    engine.kitY.store (readIntProperty (tree, kitYId, 1, 0, bx::kNumKits - 1));
+    engine.currentPattern.store (readIntProperty (tree, curPatternId, 0, 0, bx::kNumPatterns - 1));
+    engine.queuedPattern.store (-1);
+    engine.currentSong.store (readIntProperty (tree, curSongId, 0, 0, bx::kNumSongs - 1));
+    engine.songMode.store (static_cast<bool> (tree.getProperty (songModeId, false)));
+    engine.selectedTrack.store (readIntProperty (tree, selTrackId, 0, 0, bx::kNumTracks - 1));
+
+    const auto parameterState = tree.getChildWithName (valueTreeState.state.getType());
+    if (parameterState.isValid())
+    {
+        auto copy = parameterState.createCopy();
+        sanitiseParameterState (copy, valueTreeState);
+        valueTreeState.replaceState (copy);
+    }
+
+    const auto pool = tree.getChildWithName (poolType);
+    if (pool.isValid())
+    {
+        bool named[bx::kPoolSlots] {};
+        for (const auto& entry : pool)
+        {
+            const int slot = readIntProperty (entry, slotId, -1, -1, bx::kPoolSlots);
+            if (slot < 0 || slot >= bx::kPoolSlots)
+                continue;
+            named[slot] = true;
+
+            const auto path = entry[pathId].toString();
+            const auto& present = samplePool[(size_t) slot];
+            if (present != nullptr && present->path == path)
+                continue;
+            if (path.startsWith ("factory:"))
+                continue; // built-in samples are never read from disk
+            if (juce::File::isAbsolutePath (path))
+            {
+                const juce::File file (path);
+                int used = -1;
+                if (file.existsAsFile())
+                    importSample (file, used, slot);
+            }
+        }
+        // The built-in slots 0 to 2 are never cleared by a load.
+        for (int slot = 3; slot < bx::kPoolSlots; ++slot)
+            if (! named[slot] && samplePool[(size_t) slot] != nullptr)
+                setPoolSlot (slot, {});
+    }
+
+    ++stateGeneration;
+    return true;
+}
+
+bool TorvinDrumsProcessor::loadProjectFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() <= 0 || file.getSize() > (juce::int64) kMaxStateBytes)
+        return false;
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() > kMaxStateBytes)
+        return false;
+
+    return readState (bx::readBoundedValueTree (data.getData(), data.getSize()));
+}
+
+bool TorvinDrumsProcessor::saveProjectFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+    juce::MemoryBlock data;
+    getStateInformation (data);
+    return file.replaceWithData (data.getData(), data.getSize());
+}
+
+void TorvinDrumsProcessor::newProject()
+{
+    const juce::ScopedLock state (stateLock);
+
+    auto fresh = std::make_unique<bx::Project>();
+    bx::setProjectDefaults (*fresh);
+    {
+        const juce::SpinLock::ScopedLockType lock (engine.modelLock);
+        *project = *fresh;
+    }
+
+    currentKit.store (0);
+    engine.kitY.store (1);
+    engine.currentPattern.store (0);
+    engine.queuedPattern.store (-1);
+    engine.currentSong.store (0);
+    engine.songMode.store (false);
+
+    applyKit (&fresh->kits[0].values[0][0]);
+    fresh.reset();
+
+    for (int i = kFirstGlobalParam; i < kNumHostParams; ++i)
+        params[(size_t) i]->setValueNotifyingHost (params[(size_t) i]->getDefaultValue());
+
+    ++stateGeneration;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "engine/wavetables/Bank.h"
+#include "model/Project.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The processor that the standalone wrapper and the plug-in clients create, one per instance.
+// The editor reads and writes its public members directly and calls the editing methods below.
+class TorvinDrumsProcessor : public juce::AudioProcessor,
+                             public juce::Timer
+{
+public:
+    static constexpr int kNumTrackValues = bx::kNumTracks * bx::kNumTrackParams; // 288
+    static constexpr int kNumHostParams = kNumTrackValues + bx::kNumGlobalParams; // 341
+    static constexpr int kFirstGlobalParam = kNumTrackValues;
+
+    // States and project files above this size are refused unread.
+    static constexpr size_t kMaxStateBytes = 64u * 1024u * 1024u;
+
+    TorvinDrumsProcessor();
+    ~TorvinDrumsProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+
+    static BusesProperties makeBusesProperties();
+
+    // Plug-in state and project files ------------------------------------------------------
+    juce::ValueTree writeState();
+    // True when the tree was a complete state of this system and was applied; anything else
+    // (another type, no version, a damaged project document) changes nothing.
+    bool readState (const juce::ValueTree& tree);
+    bool loadProjectFile (const juce::File& file);
+    bool saveProjectFile (const juce::File& file);
+    void newProject();
+
+    // Sample pool --------------------------------------------------------------------------
+    struct RetiredSample
+    {
+        juce::uint32 retiredAt = 0;
+        std::shared_ptr<bx::SampleData> sample;
+    };
+
+    void setPoolSlot (int slot, std::shared_ptr<bx::SampleData> sample);
+    void clearPoolSlot (int slot);
+    int firstFreePoolSlot() const;
+    // Empty on success, else the text to show; slotUsed receives the slot filled.
+    juce::String importSample (const juce::File& file, int& slotUsed, int requestedSlot);
+
+    // Editing interface --------------------------------------------------------------------
+    bx::Song getSong (int song);
+    juce::Array<int> getChain();
+    void setChain (const juce::Array<int>& entries);
+    void generatePattern (int pattern, int genre, float complexity);
+    void copyPattern (int pattern);
+    void pastePattern (int pattern);
+    void copyTrack (int pattern, int track);
+    void pasteTrack (int pattern, int track);
+    bool selectPattern (int pattern);
+    juce::String getKitName (int kit) const;
+    void setKitName (int kit, const juce::String& name);
+    void storeCurrentKit();
+    void applyKit (const float* values);
+    void selectKit (int kit);
+    void copyKit (int kit);
+    void pasteKit (int kit);
+    void initKit();
+    void setTrackModel (int track, int model);
+    void setTrackParameter (int track, int parameter, float value);
+    void setGlobalParameter (int index, float value);
+
+    // Members, in construction order --------------------------------------------------------
+    juce::AudioProcessorValueTreeState valueTreeState;
+    bx::Engine engine;
+    std::array<juce::RangedAudioParameter*, kNumHostParams> params {};
+    juce::AudioFormatManager formatManager;
+    std::function<void (const juce::String&)> onStatusMessage;
+    // The controller links' map (ControllerMap) is declared here once the links are built.
+    juce::File controllerFile;
+    std::atomic<int> stateGeneration { 0 };
+    qm::BankUser bankUser;
+    std::unique_ptr<bx::Project> project;
+    std::array<std::atomic<float>*, kNumHostParams> paramValues {};
+    // Atomic because a host may restore a state on its own thread while the editor reads it.
+    std::atomic<int> currentKit { 0 };
+    std::unique_ptr<bx::Kit> kitClipboard;
+    std::unique_ptr<bx::Pattern> patternClipboard;
+    std::unique_ptr<bx::TrackSeq> trackClipboard;
+    std::array<std::shared_ptr<bx::SampleData>, bx::kPoolSlots> samplePool;
+    std::vector<RetiredSample> retiredSamples;
+    std::vector<float> inputScratch[2];
+    int chunkSize = 2048;
+    int recordingCounter = 1;
+    juce::Array<int> learnQueue;
+    juce::Array<int> learnUsedControls;
+    juce::Array<juce::RangedAudioParameter*> knobsToSend;
+
+    // Hosts may restore a state on their own thread while the timer runs on the message thread:
+    // this serialises state save and restore with the timer and every change of the pool.
+    // Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+
+protected:
+    // One engine render; every chunk of processBlock goes through here.
+    virtual void renderChunk (bx::RenderContext& context, const float* trackParams, const float* globalParams);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvinDrumsProcessor)
+};
