@@ -161,24 +161,6 @@ const FactoryOverride kFactoryOverrides[] = {
 
 constexpr size_t kMaxKitNameBytes = 22;
 
-// Copies at most 22 bytes of UTF-8, whole characters only, and terminates.
-void writeKitName (Kit& kit, const char* text)
-{
-    std::memset (kit.name, 0, sizeof (kit.name));
-    size_t length = 0;
-    while (length <= kMaxKitNameBytes && text[length] != 0)
-        ++length;
-
-    if (length > kMaxKitNameBytes)
-    {
-        // Cut before the character that would straddle the limit.
-        length = kMaxKitNameBytes;
-        while (length > 0 && (static_cast<unsigned char> (text[length]) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy (kit.name, text, length);
-}
-
 void setTrackSound (float* values, const FactoryTrackRow& row)
 {
     for (int p = 0; p < kNumTrackParams; ++p)
@@ -216,6 +198,24 @@ void setTrackSound (float* values, const FactoryTrackRow& row)
         values[TrackParam::sample] = model.params[0] > 0.5f ? 0.0f : 1.0f;
 }
 } // namespace
+
+// Copies at most 22 bytes of UTF-8, whole characters only, and terminates.
+void writeKitName (Kit& kit, const char* text)
+{
+    std::memset (kit.name, 0, sizeof (kit.name));
+    size_t length = 0;
+    while (length <= kMaxKitNameBytes && text[length] != 0)
+        ++length;
+
+    if (length > kMaxKitNameBytes)
+    {
+        // Cut before the character that would straddle the limit.
+        length = kMaxKitNameBytes;
+        while (length > 0 && (static_cast<unsigned char> (text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy (kit.name, text, length);
+}
 
 float layerInstrumentValue (const char* modelName)
 {

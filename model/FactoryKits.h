@@ -17,6 +17,9 @@ void makeFactoryKit (Kit& kit, int index);
 // an unknown name gives 1, the first model.
 float layerInstrumentValue (const char* modelName);
 
+// Stores at most 22 bytes of UTF-8 as the kit's name, cut only between whole characters.
+void writeKitName (Kit& kit, const char* text);
+
 // Writes the new-project contents (kits, starter patterns, starter song) over the whole project.
 void setProjectDefaults (Project& project);
 } // namespace bx

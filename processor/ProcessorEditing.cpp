@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int kMaxKitNameBytes = 22;
 
 int nearestInt (float value) noexcept
 {
@@ -143,20 +142,10 @@ juce::String TorvinDrumsProcessor::getKitName (int kit) const
 
 void TorvinDrumsProcessor::setKitName (int kit, const juce::String& name)
 {
-    char field[bx::kKitNameSize] {};
-    const char* text = name.toRawUTF8();
-    size_t length = std::strlen (text);
-    if (length > (size_t) kMaxKitNameBytes)
-    {
-        // Cut before the character that would straddle the limit.
-        length = kMaxKitNameBytes;
-        while (length > 0 && (static_cast<unsigned char> (text[length]) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy (field, text, length);
-
+    bx::Kit named;
+    bx::writeKitName (named, name.toRawUTF8());
     const juce::SpinLock::ScopedLockType lock (engine.modelLock);
-    std::memcpy (project->kits[kit].name, field, sizeof (field));
+    std::memcpy (project->kits[juce::jlimit (0, bx::kNumKits - 1, kit)].name, named.name, sizeof (named.name));
 }
 
 void TorvinDrumsProcessor::storeCurrentKit()
