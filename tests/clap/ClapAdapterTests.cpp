@@ -1,0 +1,151 @@
+// The CLAP adapter compiled in, with the processor behind it reachable: edits made inside the
+// plug-in must reach the host as gestures and values, and host-made changes must not come back.
+
+#include "tests/clap/ClapTestHost.h"
+#include "wrappers/clap/ClapAdapter.h"
+
+#include <gtest/gtest.h>
+
+extern "C" const clap_plugin_entry_t clap_entry;
+
+using namespace clapt;
+
+namespace
+{
+const clap_plugin_factory_t* factory()
+{
+    return static_cast<const clap_plugin_factory_t*> (clap_entry.get_factory (clapabi::kPluginFactoryId));
+}
+
+juce::RangedAudioParameter* parameterWithId (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+            return ranged;
+    return nullptr;
+}
+
+void edit (juce::RangedAudioParameter& parameter, std::initializer_list<float> plainValues)
+{
+    parameter.beginChangeGesture();
+    for (const float v : plainValues)
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (v));
+    parameter.endChangeGesture();
+}
+
+struct Expected
+{
+    uint16_t type;
+    double value;
+};
+
+void expectEvents (const OutputEvents& out, clap_id id, const std::vector<Expected>& expected, uint32_t time)
+{
+    ASSERT_EQ (out.events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& header = out.header (i);
+        EXPECT_EQ (header.type, expected[i].type);
+        EXPECT_EQ (header.space_id, clapabi::kCoreEventSpace);
+        EXPECT_EQ (header.time, time);
+        if (header.type == clapabi::kEventParamValue)
+        {
+            ASSERT_EQ (header.size, sizeof (clap_event_param_value_t));
+            const auto e = out.as<clap_event_param_value_t> (i);
+            EXPECT_EQ (e.param_id, id);
+            EXPECT_NEAR (e.value, expected[i].value, 1e-3);
+            EXPECT_EQ (e.note_id, -1);
+            EXPECT_EQ (e.port_index, -1);
+            EXPECT_EQ (e.channel, -1);
+            EXPECT_EQ (e.key, -1);
+        }
+        else
+        {
+            ASSERT_EQ (header.size, sizeof (clap_event_param_gesture_t));
+            EXPECT_EQ (out.as<clap_event_param_gesture_t> (i).param_id, id);
+        }
+    }
+}
+} // namespace
+
+TEST (ClapAdapter, OpensEveryBusOfTheProcessor)
+{
+    TestHost host;
+    Instance plugin (factory(), host);
+    ASSERT_TRUE (plugin.ready());
+    auto* processor = bxclap::Adapter::from (plugin.plugin)->getProcessor();
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->getTotalNumOutputChannels(), 18);
+    EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor->getParameters().size(), (int) plugin.params->count (plugin.plugin));
+}
+
+TEST (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
+{
+    TestHost host;
+    Instance plugin (factory(), host);
+    ASSERT_TRUE (plugin.ready());
+    auto* processor = bxclap::Adapter::from (plugin.plugin)->getProcessor();
+    auto* tempo = parameterWithId (*processor, "tempo");
+    ASSERT_NE (tempo, nullptr);
+    const clap_id id = bxclap::paramIdFor ("tempo");
+
+    // Inactive: the host is asked for a flush, which carries the whole gesture.
+    edit (*tempo, { 150.0f, 160.0f });
+    EXPECT_GE (host.requestFlushCalls, 1);
+    InputEvents in;
+    OutputEvents out;
+    plugin.flush (in, out);
+    expectEvents (out, id,
+                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 150.0 },
+                    { clapabi::kEventParamValue, 160.0 }, { clapabi::kEventParamGestureEnd, 0.0 } },
+                  0);
+    EXPECT_NEAR (plugin.value (id), 160.0, 1e-3);
+    out.clear();
+    plugin.flush (in, out);
+    EXPECT_TRUE (out.events.empty()); // sent once
+
+    // Processing: the next block carries it from its start.
+    ASSERT_TRUE (plugin.activate (48000.0, 1, 256));
+    edit (*tempo, { 90.0f });
+    auto ports = plugin.makePorts (256);
+    plugin.process (ports, 256, in, out, nullptr);
+    expectEvents (out, id,
+                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 90.0 },
+                    { clapabi::kEventParamGestureEnd, 0.0 } },
+                  0);
+}
+
+TEST (ClapAdapter, HostValuesAndStateLoadsAreNotSentBack)
+{
+    TestHost hostA;
+    Instance a (factory(), hostA);
+    ASSERT_TRUE (a.ready());
+    auto* processorA = bxclap::Adapter::from (a.plugin)->getProcessor();
+    auto* tempoA = parameterWithId (*processorA, "tempo");
+    ASSERT_NE (tempoA, nullptr);
+    const clap_id id = bxclap::paramIdFor ("tempo");
+
+    // A host value reaches the processor's parameter, and nothing comes back.
+    InputEvents in;
+    OutputEvents out;
+    in.add (paramEvent (id, 111.0));
+    a.flush (in, out);
+    EXPECT_NEAR (tempoA->convertFrom0to1 (tempoA->getValue()), 111.0f, 1e-3f);
+    EXPECT_TRUE (out.events.empty());
+    const auto state = a.save();
+
+    // A state load moves parameters without sending them as the plug-in's edits.
+    TestHost hostB;
+    Instance b (factory(), hostB);
+    ASSERT_TRUE (b.ready());
+    ASSERT_TRUE (b.load (state));
+    auto* tempoB = parameterWithId (*bxclap::Adapter::from (b.plugin)->getProcessor(), "tempo");
+    EXPECT_NEAR (tempoB->convertFrom0to1 (tempoB->getValue()), 111.0f, 1e-3f);
+    EXPECT_EQ (hostB.requestFlushCalls, 0);
+    InputEvents none;
+    b.flush (none, out);
+    EXPECT_TRUE (out.events.empty());
+    EXPECT_NE (hostB.rescanFlags & clapabi::kParamRescanValues, 0u);
+}

@@ -1,0 +1,60 @@
+#include "wrappers/clap/ClapAdapter.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* kPluginId = "com.quenbrel.kelvane-drums";
+
+const char* const features[] = { "instrument", "drum-machine", "sampler", "stereo", nullptr };
+
+const clap_plugin_descriptor_t descriptor {
+    clapabi::kVersion,
+    kPluginId,
+    "Kelvane Drums", // name
+    "Quenbrel",      // vendor
+    "",              // url
+    "",              // manual url
+    "",              // support url
+    "1.0.0",
+    "Kelvane Drums", // description
+    features,
+};
+
+const clap_plugin_factory_t factory {
+    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
+    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
+        return index == 0 ? &descriptor : nullptr;
+    },
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t* {
+        // No host call may happen here; the instance reaches the host from init on.
+        if (host == nullptr || host->clap_version.major < 1 || pluginId == nullptr || std::strcmp (pluginId, kPluginId) != 0)
+            return nullptr;
+        try
+        {
+            return (new bxclap::Adapter (host, &descriptor))->clapPlugin();
+        }
+        catch (...)
+        {
+            return nullptr;
+        }
+    },
+};
+
+// Nothing is set up per module: JUCE starts with the first instance's init and stops with the
+// last instance, so repeated init and deinit calls are harmless.
+bool entryInit (const char*) { return true; }
+void entryDeinit() {}
+
+const void* entryFactory (const char* factoryId)
+{
+    return factoryId != nullptr && std::strcmp (factoryId, clapabi::kPluginFactoryId) == 0 ? &factory : nullptr;
+}
+} // namespace
+
+extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry_t clap_entry {
+    clapabi::kVersion,
+    entryInit,
+    entryDeinit,
+    entryFactory,
+};
