@@ -32,7 +32,7 @@ public:
 
         // An empty type is how JUCE's reader marks a missing tree: inside a state it is damage.
         size_t typeLength = 0;
-        if (! string (typeLength) || typeLength == 0)
+        if (! name (typeLength) || typeLength == 0)
             return false;
 
         int numProperties = 0;
@@ -47,7 +47,7 @@ public:
         {
             size_t nameLength = 0;
             // JUCE skips the value of an unnamed property without reading it: the rest is garbage.
-            if (! string (nameLength) || nameLength == 0 || ! value())
+            if (! name (nameLength) || nameLength == 0 || ! value())
                 return false;
         }
 
@@ -108,6 +108,14 @@ private:
             return false;
         length = (size_t) (static_cast<const uint8_t*> (end) - p);
         return skip (length + 1);
+    }
+
+    // A type or property name: JUCE pools names, and one that is not valid UTF-8 can alias a
+    // real name in that pool, so such data is damage.
+    bool name (size_t& length) noexcept
+    {
+        const auto* start = reinterpret_cast<const char*> (p);
+        return string (length) && juce::CharPointer_UTF8::isValidString (start, (int) length);
     }
 
     // Mirrors var::readFromStream.

@@ -77,10 +77,9 @@ TorvinDrumsProcessor::TorvinDrumsProcessor()
     for (int table = 0; table < qm::kWavetableCount; table += 8)
         qm::requestWavetable (table);
 
-    // Factory samples: rendered into pool slots 0 to 2 here once the offline renderer exists.
+    createFactorySamples();
 
-    // Controller links: the engine's link to the controller map and the "Controller.txt"
-    // file in the data folder are set up here once the links are built.
+    openControllerLinks();
 
     startTimer (20);
 }
@@ -107,6 +106,9 @@ void TorvinDrumsProcessor::setCurrentProgram (int) {}
 const juce::String TorvinDrumsProcessor::getProgramName (int) { return "Project"; }
 void TorvinDrumsProcessor::changeProgramName (int, const juce::String&) {}
 void TorvinDrumsProcessor::releaseResources() {}
+
+// Audio thread or host thread: the render fades every voice at its next block.
+void TorvinDrumsProcessor::reset() { engine.stopAllVoicesRequest.store (true); }
 
 bool TorvinDrumsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -240,12 +242,12 @@ void TorvinDrumsProcessor::timerCallback()
     if (! lock.isLocked())
         return;
 
-    // The controller queue, the knob announcement and finished recordings are handled here
-    // once the controller links and the recorder are built.
+    drainControllerFifo();
+    announceNextKnob();
+
+    if (engine.recorderState.load() == 3)
+        finishRecording();
 
     // Replaced samples are freed here, on the message thread, once no render can still read them.
-    const auto now = juce::Time::getMillisecondCounter();
-    retiredSamples.erase (std::remove_if (retiredSamples.begin(), retiredSamples.end(),
-                                          [now] (const RetiredSample& r) { return now - r.retiredAt > 3000u; }),
-                          retiredSamples.end());
+    freeRetiredSamples (juce::Time::getMillisecondCounter());
 }

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/wavetables/Bank.h"
 #include "model/Project.h"
+#include "processor/ControllerLinks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,6 +33,8 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Silences every voice (a host reset or stop); parameters and the project stay as they are.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -73,6 +76,16 @@ public:
     int firstFreePoolSlot() const;
     // Empty on success, else the text to show; slotUsed receives the slot filled.
     juce::String importSample (const juce::File& file, int& slotUsed, int requestedSlot);
+    // Frees the retired samples older than 3000 ms at now that no voice plays any more (timer).
+    void freeRetiredSamples (juce::uint32 now);
+    void createFactorySamples();
+    void installFactorySample (std::vector<float> buffer, const juce::String& name, int slot);
+
+    // Recordings (mode 1 resamples the output, 0 records the input) ---------------------------
+    void startRecording (int mode);
+    void stopRecording();
+    // Turns a finished recording (recorder state 3) into a WAV file and a pool sample (timer).
+    void finishRecording();
 
     // Editing interface --------------------------------------------------------------------
     bx::Song getSong (int song);
@@ -96,13 +109,25 @@ public:
     void setTrackParameter (int track, int parameter, float value);
     void setGlobalParameter (int index, float value);
 
+    // Controller links and learning ---------------------------------------------------------
+    void saveControllerMap();
+    void startLearning (juce::Array<int> targets);
+    void cancelLearning();
+    void resetControllerLinks();
+    void unlinkControllerTarget (int target);
+    void handleControllerEvent (bool isNote, int number, int value);
+    void applyControllerLink (int target, bool isNote, int value);
+    void applyControllerToTrackParameter (int track, int parameter, float normalised);
+    void drainControllerFifo();
+    void sendKnobsToHost();
+
     // Members, in construction order --------------------------------------------------------
     juce::AudioProcessorValueTreeState valueTreeState;
     bx::Engine engine;
     std::array<juce::RangedAudioParameter*, kNumHostParams> params {};
     juce::AudioFormatManager formatManager;
     std::function<void (const juce::String&)> onStatusMessage;
-    // The controller links' map (ControllerMap) is declared here once the links are built.
+    ControllerMap controllerMap;
     juce::File controllerFile;
     std::atomic<int> stateGeneration { 0 };
     qm::BankUser bankUser;
@@ -132,5 +157,10 @@ protected:
     virtual void renderChunk (bx::RenderContext& context, const float* trackParams, const float* globalParams);
 
 private:
+    // Links the engine to the map and reads "Controller.txt" when it exists.
+    void openControllerLinks();
+    // One parameter of knobsToSend per timer tick.
+    void announceNextKnob();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvinDrumsProcessor)
 };

@@ -115,8 +115,11 @@ TEST (ProcessorState, TreeHoldsItsPropertiesAndChildrenInOrder)
     EXPECT_TRUE (tree.getChild (0).hasType ("TORVINDRUMS"));
     const auto pool = tree.getChild (1);
     ASSERT_TRUE (pool.hasType ("Pool"));
-    ASSERT_EQ (pool.getNumChildren(), 1);
-    const auto sample = pool.getChild (0);
+    // The three built-in samples come first, by their "factory:" paths, then the slot set here.
+    ASSERT_EQ (pool.getNumChildren(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (pool.getChild (i)["path"].toString(), "factory:" + juce::String (i));
+    const auto sample = pool.getChild (3);
     EXPECT_TRUE (sample.hasType ("Sample"));
     EXPECT_EQ (sample.getPropertyName (0).toString(), "slot");
     EXPECT_EQ (sample.getPropertyName (1).toString(), "path");

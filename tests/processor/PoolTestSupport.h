@@ -1,0 +1,57 @@
+#pragma once
+
+// Pieces shared by the sample pool and recording tests: a home folder of the test's own, and
+// audio files written with JUCE's own writers.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace bxtest
+{
+// Points HOME at a fresh empty folder for the test's lifetime, so the Music folder is missing
+// until the test makes it; the previous HOME comes back afterwards.
+struct TempHome
+{
+    TempHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvane-home", "", false))
+    {
+        folder.createDirectory();
+        if (const char* old = std::getenv ("HOME"))
+            previous = old;
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TempHome()
+    {
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File music() const { return folder.getChildFile ("Music"); }
+    juce::File dataFolder() const { return music().getChildFile ("Kelvane Drums"); }
+
+    juce::File folder;
+    juce::String previous;
+};
+
+// Writes frames of audio with the given format's writer; value (channel, frame) gives the samples.
+inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, int channels, int frames, double rate,
+                        int bits, const std::function<float (int, int)>& value)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (c, i, value (c, i));
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, frames);
+}
+} // namespace bxtest
