@@ -86,6 +86,7 @@ void makeWorstCase (Rig& rig)
 
 void runFxBench();
 void runVoiceBench();
+void runProcessorBench();
 
 int main()
 {
@@ -103,5 +104,6 @@ int main()
     }
     runFxBench();
     runVoiceBench();
+    runProcessorBench();
     return 0;
 }

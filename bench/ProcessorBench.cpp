@@ -1,0 +1,36 @@
+// What a host pays per plug-in scan: constructing and destroying the processor.
+
+#include "processor/TorvinDrumsProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+void runProcessorBench()
+{
+    // Keep the benchmark away from a real user's data folder.
+    char home[] = "/tmp/kelvane-bench-home-XXXXXX";
+    if (mkdtemp (home) != nullptr)
+        setenv ("HOME", home, 1);
+    unsetenv ("XDG_MUSIC_DIR");
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto time = [] (auto&& action) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    std::printf ("Processor construction\n");
+    std::unique_ptr<TorvinDrumsProcessor> first;
+    const double firstMs = time ([&] { first = std::make_unique<TorvinDrumsProcessor>(); });
+    std::printf ("  first instance (creates the wavetable bank): %.1f ms\n", firstMs);
+    double total = 0.0;
+    constexpr int runs = 5;
+    for (int i = 0; i < runs; ++i)
+        total += time ([] { TorvinDrumsProcessor another; });
+    std::printf ("  further instance, construct and destroy: %.1f ms\n", total / runs);
+    first.reset();
+}
