@@ -52,6 +52,34 @@ void sanitiseParameterState (juce::ValueTree& parameterState, juce::AudioProcess
             child.removeProperty (valueId, nullptr);
     }
 }
+
+// JUCE applies a restored value v as convertFrom0to1 (convertTo0to1 (v)), which moves values of
+// skewed ranges by a few ulps, so a restored state would not save as it was loaded. Where the
+// applied value is only that far off, the value the processor reads and saves becomes v itself;
+// anything further off was clamped or snapped on purpose and stays as applied.
+void keepRestoredValuesExact (const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& valueTreeState)
+{
+    static const juce::Identifier idId ("id"), valueId ("value");
+
+    for (const auto& child : restored)
+    {
+        const auto id = child[idId].toString();
+        const auto* property = child.getPropertyPointer (valueId);
+        auto* parameter = valueTreeState.getParameter (id);
+        auto* raw = valueTreeState.getRawParameterValue (id);
+        if (property == nullptr || parameter == nullptr || raw == nullptr)
+            continue;
+        const auto value = (float) static_cast<double> (*property);
+        const auto& range = parameter->getNormalisableRange();
+        if (! std::isfinite (value) || value < range.start || value > range.end || value == raw->load()
+            || std::abs (value - raw->load()) > 1.0e-5f * (range.end - range.start))
+            continue;
+        raw->store (value);
+        // JUCE wrote the moved value into its tree; with the raw value set first, this changes
+        // no parameter.
+        valueTreeState.state.getChildWithProperty (idId, id).setProperty (valueId, value, nullptr);
+    }
+}
 } // namespace
 
 juce::ValueTree TorvinDrumsProcessor::writeState()
@@ -159,6 +187,7 @@ bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)
         auto copy = parameterState.createCopy();
         sanitiseParameterState (copy, valueTreeState);
         valueTreeState.replaceState (copy);
+        keepRestoredValuesExact (parameterState, valueTreeState);
     }
 
     const auto pool = tree.getChildWithName (poolType);

@@ -19,21 +19,14 @@
 
 using namespace clapt;
 
-namespace
+clapt::LoadedModule& clapt::loadedModule()
 {
-struct Module
-{
-    void* handle = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-};
-
-Module& module()
-{
-    static Module m;
+    static LoadedModule m;
     return m;
 }
 
+namespace
+{
 // Loads the plug-in once per test process, with HOME in a temporary folder so that the processor
 // writes nothing into a real user's folders.
 struct PluginEnvironment : ::testing::Environment
@@ -48,7 +41,7 @@ struct PluginEnvironment : ::testing::Environment
             ::unsetenv ("XDG_CONFIG_HOME");
         }
 
-        auto& m = module();
+        auto& m = loadedModule();
         m.handle = ::dlopen (KELVANE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE (m.handle, nullptr) << ::dlerror();
         m.entry = static_cast<const clap_plugin_entry_t*> (::dlsym (m.handle, "clap_entry"));
@@ -59,7 +52,7 @@ struct PluginEnvironment : ::testing::Environment
 
     void TearDown() override
     {
-        auto& m = module();
+        auto& m = loadedModule();
         if (m.entry != nullptr)
             m.entry->deinit();
         if (m.handle != nullptr)
@@ -73,8 +66,8 @@ const auto* const pluginEnvironment = ::testing::AddGlobalTestEnvironment (new P
 class ClapHost : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NE (module().factory, nullptr); }
-    const clap_plugin_factory_t* factory() const { return module().factory; }
+    void SetUp() override { ASSERT_NE (loadedModule().factory, nullptr); }
+    const clap_plugin_factory_t* factory() const { return loadedModule().factory; }
 };
 
 // Peak of the main output over `seconds` of audio, rendered in blocks of `block` frames.
@@ -91,9 +84,7 @@ float renderPeak (Instance& plugin, double rate, uint32_t block, double seconds,
     {
         plugin.process (ports, block, in, out, transport != nullptr ? &moving : nullptr);
         peak = std::max (peak, ports.peak (port, 0, block));
-        const double beats = block / rate * moving.tempo / 60.0;
-        moving.song_pos_beats += (clap_beattime) std::llround (beats * clapabi::kBeatTimeFactor);
-        moving.song_pos_seconds += (clap_sectime) std::llround (block / rate * clapabi::kSecTimeFactor);
+        advance (moving, block, rate);
     }
     return peak;
 }
@@ -103,7 +94,7 @@ float renderPeak (Instance& plugin, double rate, uint32_t block, double seconds,
 
 TEST_F (ClapHost, EntryOffersOneDescribedPluginAndNothingElse)
 {
-    const auto* entry = module().entry;
+    const auto* entry = loadedModule().entry;
     EXPECT_EQ (entry->clap_version.major, 1u);
     EXPECT_GE (entry->clap_version.minor, 2u);
     // Hosts and wrappers may both initialise the module.
@@ -116,7 +107,7 @@ TEST_F (ClapHost, EntryOffersOneDescribedPluginAndNothingElse)
     // private to it and cannot clash with a host's copies.
     for (const char* symbol : { "_Z18createPluginFilterv", "_ZN4juce6String6appendERKS0_m",
                                 "_ZNSt6vectorIfSaIfEE17_M_default_appendEm" })
-        EXPECT_EQ (::dlsym (module().handle, symbol), nullptr) << symbol;
+        EXPECT_EQ (::dlsym (loadedModule().handle, symbol), nullptr) << symbol;
 
     ASSERT_EQ (factory()->get_plugin_count (factory()), 1u);
     EXPECT_EQ (factory()->get_plugin_descriptor (factory(), 1), nullptr);

@@ -6,6 +6,7 @@
 #include "wrappers/clap/ClapAbi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -15,20 +16,33 @@
 namespace clapt
 {
 
+// The built plug-in as the test program loaded it (dlopen and clap_entry), once per process.
+struct LoadedModule
+{
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+};
+
+// Defined by the program that loads the module.
+LoadedModule& loadedModule();
+
 struct TestHost
 {
     // Which host extensions get_extension offers.
     bool offerParams = true, offerState = true, offerLatency = true, offerTimers = true, offerFds = true;
 
-    int getExtensionCalls = 0;
-    int rescanCalls = 0;
-    uint32_t rescanFlags = 0;
-    int requestFlushCalls = 0;
-    int markDirtyCalls = 0;
-    int latencyChangedCalls = 0;
-    int callbackRequests = 0;
-    int restartRequests = 0;
-    int processRequests = 0;
+    // Atomic: the plug-in may call the host from its audio thread or from the thread a state
+    // is loaded on while the main thread calls too.
+    std::atomic<int> getExtensionCalls { 0 };
+    std::atomic<int> rescanCalls { 0 };
+    std::atomic<uint32_t> rescanFlags { 0 };
+    std::atomic<int> requestFlushCalls { 0 };
+    std::atomic<int> markDirtyCalls { 0 };
+    std::atomic<int> latencyChangedCalls { 0 };
+    std::atomic<int> callbackRequests { 0 };
+    std::atomic<int> restartRequests { 0 };
+    std::atomic<int> processRequests { 0 };
 
     struct Timer
     {
@@ -236,6 +250,16 @@ inline clap_event_transport_t transportAt (double beats, double bpm, bool playin
     return t;
 }
 
+// Moves a host transport on by `frames` at its tempo, as a playing host does between blocks.
+inline void advance (clap_event_transport_t& t, uint32_t frames, double rate)
+{
+    if ((t.flags & clapabi::kTransportIsPlaying) == 0)
+        return;
+    const double seconds = frames / rate;
+    t.song_pos_beats += (clap_beattime) std::llround (seconds * t.tempo / 60.0 * clapabi::kBeatTimeFactor);
+    t.song_pos_seconds += (clap_sectime) std::llround (seconds * clapabi::kSecTimeFactor);
+}
+
 // Audio buffers for every port the plug-in declares, each channel a separate array.
 struct AudioPorts
 {
@@ -280,6 +304,26 @@ struct AudioPorts
             for (uint32_t i = from; i < to && i < channel.size(); ++i)
                 p = std::max (p, std::abs (channel[i]));
         return p;
+    }
+
+    // Empty when every output sample in [0, frames) is finite, not subnormal and was written
+    // (after poisonOutputs); otherwise where the first bad sample is.
+    std::string faultIn (uint32_t frames) const
+    {
+        for (size_t p = 0; p < outputData.size(); ++p)
+            for (size_t c = 0; c < outputData[p].size(); ++c)
+                for (uint32_t i = 0; i < frames && i < outputData[p][c].size(); ++i)
+                {
+                    const float v = outputData[p][c][i];
+                    const char* what = ! std::isfinite (v)                      ? "not finite"
+                                       : std::fpclassify (v) == FP_SUBNORMAL ? "subnormal"
+                                       : v == 1234.5f                          ? "not written"
+                                                                               : nullptr;
+                    if (what != nullptr)
+                        return std::string (what) + " at port " + std::to_string (p) + " channel " + std::to_string (c)
+                               + " sample " + std::to_string (i);
+                }
+        return {};
     }
 
     bool allFinite (uint32_t frames) const

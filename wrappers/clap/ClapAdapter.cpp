@@ -117,11 +117,23 @@ int midiMessageLength (uint8_t status)
     }
 }
 
-bool isSegmentBoundary (uint16_t type)
+// A choke of every key (a host's panic or double stop) silences every voice. The processor has
+// no route to one key's voices, and a drum hit ignores its note-off, so a keyed choke stays a
+// note-off.
+bool chokesEveryVoice (const clap_event_header_t& header)
 {
-    // The processor reads parameters and the play head once per block, so the block is split
-    // where they change; notes keep their offsets inside a block anyway.
-    return type == kEventParamValue || type == kEventTransport;
+    if (header.type != kEventNoteChoke)
+        return false;
+    const auto* note = eventAs<clap_event_note_t> (header);
+    return note != nullptr && note->key < 0;
+}
+
+bool isSegmentBoundary (const clap_event_header_t& header)
+{
+    // The processor reads parameters and the play head once per block and silences voices at a
+    // block's start, so the block is split where they change; notes keep their offsets inside a
+    // block anyway.
+    return header.type == kEventParamValue || header.type == kEventTransport || chokesEveryVoice (header);
 }
 
 juce::AudioPlayHead::PositionInfo positionAt (const clap_event_transport_t& t, double secondsAhead, double sampleRate)
@@ -574,7 +586,7 @@ clap_process_status Adapter::process (const clap_process_t& p)
             const uint32_t time = std::max (start, std::min (header->time, frames - 1));
             if (time >= end)
                 break;
-            if (time > start && isSegmentBoundary (header->type))
+            if (time > start && isSegmentBoundary (*header))
             {
                 end = time;
                 break;
@@ -591,6 +603,8 @@ clap_process_status Adapter::process (const clap_process_t& p)
                     transport.origin = time;
                 }
             }
+            else if (chokesEveryVoice (*header))
+                processor->reset();
             else
                 addNoteEvent (*header, (int) (time - start));
         }
