@@ -5,6 +5,7 @@
 #include "engine/Voice.h"
 
 #include "model/Instruments.h"
+#include "model/StepTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,8 @@ constexpr float kMetalRatios[6] = { 1.0f, 1.483f, 1.8f, 2.546f, 2.63f, 3.897f };
 // Choice values are rounded to the nearest integer, halves to even, then clamped.
 int roundedChoice (float x, int lo, int hi) noexcept
 {
-    return int (std::clamp (std::nearbyint (x), float (lo), float (hi)));
+    // Held just beyond the range first, where rounding cannot change which end it clamps to.
+    return int (std::clamp (roundHalfEven (std::clamp (x, float (lo - 1), float (hi + 1))), float (lo), float (hi)));
 }
 
 float wrapUnit (float x) noexcept
@@ -39,24 +41,49 @@ float wrapUnit (float x) noexcept
     return x - std::floor (x);
 }
 
-// Band-limited waves of oscillators 1 and 2: 0 sine, 1 triangle, 2 saw, 3 pulse.
-float oscillatorWave (int wave, double phase, float increment, float pulseWidth) noexcept
+// Band-limited waves of oscillators 1 and 2 (0 sine, 1 triangle, 2 saw, 3 pulse) at phase t with
+// increment i; the polyBLEP width is min(|i|, 0.45).
+inline float oscillatorWave (int wave, double phase, float increment, float pulseWidth) noexcept
 {
     const float t = float (phase);
-    const float dt = std::min (std::fabs (increment), 0.45f);
     switch (wave)
     {
-        case 0: return std::sin (float (kTwoPi * phase));
+        case 0: return sinCycles (phase);
         case 1:
             if (t < 0.25f)
                 return 4.0f * t;
             if (t < 0.75f)
                 return 2.0f - 4.0f * t;
             return 4.0f * t - 4.0f;
-        case 2: return 2.0f * t - 1.0f - polyBlep (t, dt);
+        case 2: return 2.0f * t - 1.0f - polyBlep (t, std::min (std::fabs (increment), 0.45f));
         default:
-            return (t < pulseWidth ? 1.0f : -1.0f) + polyBlep (t, dt)
-                   - polyBlep (wrapUnit (t + 1.0f - pulseWidth), dt);
+        {
+            const float dt = std::min (std::fabs (increment), 0.45f);
+            return (t < pulseWidth ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (wrapUnit (t + 1.0f - pulseWidth), dt);
+        }
+    }
+}
+
+// The same wave for a run of phases; the switch sits outside the loops so that they vectorise.
+void oscillatorWaves (int wave, const double* phase, const float* increment, float pulseWidth, float* out, int n) noexcept
+{
+    switch (wave)
+    {
+        case 0:
+            for (int i = 0; i < n; ++i)
+                out[i] = sinCycles (phase[i]);
+            break;
+        case 1:
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = float (phase[i]);
+                out[i] = t < 0.25f ? 4.0f * t : (t < 0.75f ? 2.0f - 4.0f * t : 4.0f * t - 4.0f);
+            }
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+                out[i] = oscillatorWave (wave, phase[i], increment[i], pulseWidth);
+            break;
     }
 }
 
@@ -75,6 +102,9 @@ void Voice::beginAnalogHit() noexcept
     burstCountdown = sampleRate * std::max (params[24], 0.001f);
 }
 
+// The block runs stage by stage over short arrays instead of sample by sample: the recurrences
+// (phases, envelopes, filters, random draws) stay serial and in their order, while the waves,
+// the mix and the shaping run over whole arrays.
 void Voice::renderAnalog (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
@@ -149,13 +179,14 @@ void Voice::renderAnalog (float* out, int count) noexcept
     if (useHighpass)
         svfCoefficients (outputFilter, highpass, 0.0f, sampleRate);
 
-    const float pitchFactor = decayFactor (p[19]);
-    const float modFactor = decayFactor (p[19] * 2.5f + 0.01f);
-    const float toneFactor = decayFactor (p[21] * decayScale);
-    const float noiseFactor = decayFactor (p[22] * decayScale);
-    const float burstFactor = decayFactor (std::max (p[24] * 1.2f, 0.004f));
+    // An envelope already at exactly 0 stays there whatever its factor, so its factor is skipped.
+    const float pitchFactor = pitchEnv != 0.0f ? decayFactor (p[19]) : 0.0f;
+    const float modFactor = modEnv != 0.0f ? decayFactor (p[19] * 2.5f + 0.01f) : 0.0f;
+    const float toneFactor = ampEnv != 0.0f ? decayFactor (p[21] * decayScale) : 0.0f;
+    const float noiseFactor = noiseEnv != 0.0f || burstsLeft > 0 ? decayFactor (p[22] * decayScale) : 0.0f;
+    const float burstFactor = burstsLeft > 0 ? decayFactor (std::max (p[24] * 1.2f, 0.004f)) : 0.0f;
     const float burstInterval = std::max (p[24], 0.001f) * sampleRate;
-    const float clickFactor = decayFactor (0.004f);
+    const float clickFactor = clickEnv != 0.0f ? decayFactor (0.004f) : 0.0f;
 
     const bool tonalOn = level1 + level2 + level3 > 0.0f;
     const bool noisePartOn = noise + metal > 0.0f;
@@ -167,123 +198,292 @@ void Voice::renderAnalog (float* out, int count) noexcept
     const float driveNorm = 1.0f / softClipRational (driveGain);
     const float noiseBandGain = 2.0f * resonance + 1.0f;
 
-    for (int i = 0; i < count; ++i)
+    // 1. The common envelope. In the decay stage without a fade it neither moves nor ends the
+    //    voice; otherwise it runs sample by sample, and the block ends where the voice ended.
+    float e[kVoiceMaxBlock];
+    int n = count;
+    int decayFrom = 0; // first sample that is in the decay stage
+    if (envStage == 2 && ! fading)
     {
-        const float e = nextEnvelope();
-        if (! active)
-            return;
-
-        float f = baseFrequency;
-        if (sweepOscillators)
-            f *= std::exp2 (p[18] * pitchEnv / 12.0f);
-
-        float d = 0.0f;
-        if (osc3On)
+        const float g = fadeLevel * attackLevel * gain;
+        for (int i = 0; i < n; ++i)
+            e[i] = g;
+    }
+    else
+    {
+        decayFrom = count;
+        for (int i = 0; i < count; ++i)
         {
-            double& phase = phases[5];
-            phase += double (f * ratio3 / sampleRate);
-            if (phase >= 1.0)
+            e[i] = nextEnvelope();
+            if (! active)
             {
-                phase -= std::floor (phase);
-                randomStep = nextRandom();
+                n = i;
+                break;
             }
-            if (wave3 == 3)
-                d = randomStep;
-            else
+            if (envStage == 2 && decayFrom == count)
+                decayFrom = i;
+        }
+    }
+
+    // 2. The engine's own envelopes, as each sample sees them before its decay step.
+    float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
+        noiseAt[kVoiceMaxBlock];
+    {
+        float pe = pitchEnv, me = modEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv;
+        for (int i = 0; i < n; ++i)
+        {
+            pitchAt[i] = pe;
+            modAt[i] = me;
+            clickAt[i] = ce;
+            ampAt[i] = ae;
+            pe *= pitchFactor;
+            me *= modFactor;
+            ce *= clickFactor;
+            if (i >= decayFrom)
+                ae *= toneFactor;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            noiseAt[i] = ne;
+            if (burstsLeft > 0)
             {
-                const float angle = float (kTwoPi * phase);
-                const float s = std::sin (angle);
-                d = wave3 == 0 ? s : (wave3 == 1 ? std::sin (2.5f * s + angle) : softClipRational (4.0f * s));
+                ne *= burstFactor;
+                burstCountdown -= 1.0f;
+                if (burstCountdown <= 0.0f)
+                {
+                    burstCountdown = burstInterval;
+                    burstsLeft -= 1;
+                    ne = 1.0f; // the next clap burst
+                }
+            }
+            else if (i >= decayFrom)
+            {
+                ne *= noiseFactor;
             }
         }
+        pitchEnv = pe;
+        modEnv = me;
+        clickEnv = ce;
+        ampEnv = ae;
+        noiseEnv = ne;
+    }
 
-        if (osc2On)
-        {
-            const float increment = (1.0f + modEnv * fm3 * d * 0.5f) * f * ratio2 / sampleRate;
-            double& phase = phases[4];
-            phase += double (increment);
-            phase -= std::floor (phase);
-            osc2Out = oscillatorWave (wave2, phase, increment, pulseWidth);
-        }
+    // 3. Oscillator frequency, with the pitch sweep when it acts on the oscillators.
+    float f[kVoiceMaxBlock];
+    if (sweepOscillators)
+        for (int i = 0; i < n; ++i)
+            f[i] = baseFrequency * exp2Fast (p[18] * pitchAt[i] / 12.0f);
+    else
+        for (int i = 0; i < n; ++i)
+            f[i] = baseFrequency;
 
-        float sum = 0.0f;
-        if (level1 > 0.0f)
+    // 4. Oscillator 3's phase and every random draw of the block, in the order the samples make them.
+    //    The noise filter runs in the same loop, so that its chain overlaps the others.
+    float d[kVoiceMaxBlock] {};
+    float noiseTerm[kVoiceMaxBlock];
+    double phase3[kVoiceMaxBlock];
+    if (osc3On || noise > 0.0f)
+    {
+        uint32_t state = noiseState;
+        float held = randomStep;
+        double phase = phases[5];
+        SvfState svf = noiseFilter;
+        for (int i = 0; i < n; ++i)
         {
-            const float fm = (osc2Out * fm2 + d * fm3) * modEnv + 1.0f;
-            for (int j = 0; j < voices; ++j)
+            if (osc3On)
             {
-                const float increment = f * ratios[j] / sampleRate * fm;
-                double& phase = phases[j];
-                phase += double (increment);
+                phase += double (f[i] * ratio3 / sampleRate);
                 if (phase >= 1.0)
                 {
                     phase -= std::floor (phase);
-                    if (sync && j == 0)
-                        phases[4] = double (ratio2) * phases[0];
+                    held = randomDraw (state) * 2.0f - 1.0f;
                 }
-                else if (phase < 0.0)
+                phase3[i] = phase;
+                d[i] = held;
+            }
+            if (noise > 0.0f)
+            {
+                const SvfOutput o = svfTick (svf, randomDraw (state) * 2.0f - 1.0f);
+                const float filtered = noiseMode == 0 ? o.lp : (noiseMode == 1 ? o.bp * noiseBandGain : o.hp);
+                noiseTerm[i] = filtered * noise * noiseAt[i];
+            }
+        }
+        noiseState = state;
+        randomStep = held;
+        phases[5] = phase;
+        noiseFilter = svf;
+    }
+    if (osc3On && wave3 != 3)
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] = sinCycles (phase3[i]);
+        if (wave3 == 1) // sin (2.5 sin a + a), the angle a in cycles
+            for (int i = 0; i < n; ++i)
+                d[i] = sinCycles (phase3[i] + double (2.5f * d[i]) * (1.0 / kTwoPi));
+        else if (wave3 == 2)
+            for (int i = 0; i < n; ++i)
+                d[i] = softClipRationalVector (4.0f * d[i]);
+    }
+
+    // 5. Oscillators 2 and 1. Sync couples them sample by sample; without it each runs on its own.
+    float osc2[kVoiceMaxBlock];
+    float sum[kVoiceMaxBlock] {};
+    float increment2[kVoiceMaxBlock] {};
+    if (osc2On)
+        for (int i = 0; i < n; ++i)
+            increment2[i] = (1.0f + modAt[i] * fm3 * d[i] * 0.5f) * f[i] * ratio2 / sampleRate;
+
+    if (sync)
+    {
+        float last = osc2Out;
+        for (int i = 0; i < n; ++i)
+        {
+            double& phase = phases[4];
+            phase += double (increment2[i]);
+            phase -= std::floor (phase);
+            last = oscillatorWave (wave2, phase, increment2[i], pulseWidth);
+            osc2[i] = last;
+            if (level1 > 0.0f)
+            {
+                const float fm = (last * fm2 + d[i] * fm3) * modAt[i] + 1.0f;
+                for (int j = 0; j < voices; ++j)
                 {
-                    phase -= std::floor (phase);
+                    const float increment = f[i] * ratios[j] / sampleRate * fm;
+                    double& ph = phases[j];
+                    ph += double (increment);
+                    if (ph >= 1.0)
+                    {
+                        ph -= std::floor (ph);
+                        if (j == 0)
+                            phases[4] = double (ratio2) * phases[0];
+                    }
+                    else if (ph < 0.0)
+                    {
+                        ph -= std::floor (ph);
+                    }
+                    sum[i] += oscillatorWave (wave1, ph, increment, pulseWidth);
                 }
-                sum += oscillatorWave (wave1, phase, increment, pulseWidth);
             }
-            sum *= voiceNorm;
         }
-
-        const float tonal = tonalOn ? (osc2Out * level2 + sum * level1 + d * level3) * ampEnv : 0.0f;
-        float x = click * clickEnv + tonal;
-
-        if (metal > 0.0f)
+        osc2Out = last;
+    }
+    else
+    {
+        double ph[kVoiceMaxBlock] {};
+        if (osc2On)
         {
-            float squares = 0.0f;
-            for (int k = 0; k < 6; ++k)
+            double phase = phases[4];
+            for (int i = 0; i < n; ++i)
             {
-                double& phase = phases[6 + k];
-                phase += double (metalIncrements[k]);
-                phase -= std::floor (phase);
-                squares += phase < 0.5 ? 1.0f : -1.0f;
+                phase += double (increment2[i]);
+                if (! (phase >= 0.0 && phase < 1.0)) // as the whole part is dropped, in both directions
+                    phase -= std::floor (phase);
+                ph[i] = phase;
             }
-            x += svfTick (metalFilter, squares / 6.0f).hp * metal * noiseEnv * 1.6f;
+            phases[4] = phase;
+            oscillatorWaves (wave2, ph, increment2, pulseWidth, osc2, n);
+            if (n > 0)
+                osc2Out = osc2[n - 1];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                osc2[i] = osc2Out;
         }
 
-        if (noise > 0.0f)
+        if (level1 > 0.0f)
         {
-            const SvfOutput o = svfTick (noiseFilter, nextRandom());
-            const float filtered = noiseMode == 0 ? o.lp : (noiseMode == 1 ? o.bp * noiseBandGain : o.hp);
-            x += filtered * noise * noiseEnv;
-        }
-
-        if (drive > 0.0f)
-            x = softClipRational (x * driveGain) * driveNorm;
-        else if (! virtualAnalog)
-            x = softClipRational (x);
-
-        if (useHighpass)
-            x = svfTick (outputFilter, x).hp;
-
-        out[i] += x * e;
-
-        pitchEnv *= pitchFactor;
-        modEnv *= modFactor;
-        clickEnv *= clickFactor;
-        if (envStage == 2)
-            ampEnv *= toneFactor;
-        if (burstsLeft > 0)
-        {
-            noiseEnv *= burstFactor;
-            burstCountdown -= 1.0f;
-            if (burstCountdown <= 0.0f)
+            float fm[kVoiceMaxBlock], increment[kVoiceMaxBlock], wave[kVoiceMaxBlock];
+            for (int i = 0; i < n; ++i)
+                fm[i] = (osc2[i] * fm2 + d[i] * fm3) * modAt[i] + 1.0f;
+            for (int j = 0; j < voices; ++j)
             {
-                burstCountdown = burstInterval;
-                burstsLeft -= 1;
-                noiseEnv = 1.0f; // the next clap burst
+                for (int i = 0; i < n; ++i)
+                    increment[i] = f[i] * ratios[j] / sampleRate * fm[i];
+                double phase = phases[j];
+                for (int i = 0; i < n; ++i)
+                {
+                    phase += double (increment[i]);
+                    if (! (phase >= 0.0 && phase < 1.0))
+                        phase -= std::floor (phase);
+                    ph[i] = phase;
+                }
+                phases[j] = phase;
+                oscillatorWaves (wave1, ph, increment, pulseWidth, wave, n);
+                for (int i = 0; i < n; ++i)
+                    sum[i] += wave[i];
             }
-        }
-        else if (envStage == 2)
-        {
-            noiseEnv *= noiseFactor;
         }
     }
+    if (level1 > 0.0f)
+        for (int i = 0; i < n; ++i)
+            sum[i] *= voiceNorm;
+
+    // 6. Mix, metal bank, noise, drive, output highpass.
+    float x[kVoiceMaxBlock];
+    for (int i = 0; i < n; ++i)
+    {
+        const float tonal = tonalOn ? (osc2[i] * level2 + sum[i] * level1 + d[i] * level3) * ampAt[i] : 0.0f;
+        x[i] = click * clickAt[i] + tonal;
+    }
+
+    float squares[kVoiceMaxBlock];
+    if (metal > 0.0f)
+    {
+        // Increments stay below 1 (at most 0.45 x 0.5 x 3.897 cycles), so one subtraction wraps.
+        // The six phases advance side by side, as independent chains.
+        double bank[6];
+        std::copy (phases + 6, phases + 12, bank);
+        double increments[6];
+        for (int k = 0; k < 6; ++k)
+            increments[k] = double (metalIncrements[k]);
+        for (int i = 0; i < n; ++i)
+        {
+            // The six +1 / -1 values add up exactly: twice the count of high halves, less six.
+            int high = 0;
+            for (int k = 0; k < 6; ++k)
+            {
+                const double next = bank[k] + increments[k];
+                bank[k] = next - (next >= 1.0 ? 1.0 : 0.0);
+                high += bank[k] < 0.5 ? 1 : 0;
+            }
+            squares[i] = float (2 * high - 6);
+        }
+        std::copy (bank, bank + 6, phases + 6);
+    }
+
+    if (metal > 0.0f)
+    {
+        SvfState svf = metalFilter;
+        for (int i = 0; i < n; ++i)
+            x[i] += svfTick (svf, squares[i] / 6.0f).hp * metal * noiseAt[i] * 1.6f;
+        metalFilter = svf;
+    }
+
+    if (noise > 0.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] += noiseTerm[i];
+
+    if (drive > 0.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] = softClipRationalVector (x[i] * driveGain) * driveNorm;
+    else if (! virtualAnalog)
+        for (int i = 0; i < n; ++i)
+            x[i] = softClipRationalVector (x[i]);
+
+    if (useHighpass)
+    {
+        SvfState svf = outputFilter;
+        for (int i = 0; i < n; ++i)
+            x[i] = svfTick (svf, x[i]).hp;
+        outputFilter = svf;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i] * e[i];
+
+    if (n < count) // the common envelope ended the voice
+        return;
 
     flushTiny (pitchEnv);
     flushTiny (modEnv);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace bx
@@ -14,6 +16,75 @@ constexpr float dspTwoPi = 6.28318530717959f;
 
 // Bad audio (not-a-number, infinite) becomes silence instead of poisoning filter states.
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+// finiteOrZero tested on the exponent bits: the same values without a float compare, so loops
+// over it vectorise (inside a feedback chain the plain form is quicker).
+inline float finiteOrZeroVector (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
+}
+
+// True when any of the n samples is not-a-number or infinite (all exponent bits set). The test
+// runs on the bits with one answer for the run, so the loop needs no branch and vectorises.
+inline bool anyNonFinite (const float* x, int n) noexcept
+{
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bad |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+    }
+    return bad != 0;
+}
+
+// The nearest integer, halves to even, as std::nearbyint in the default rounding mode, for |x| up to
+// 2^22 (adding 1.5 x 2^23 leaves no fraction bits); inline, where nearbyint is a library call.
+inline float roundHalfEven (float x) noexcept
+{
+    constexpr float shift = 12582912.0f;
+    return (x + shift) - shift;
+}
+
+// Inline stand-ins for the library's sin and exp2 in per-sample loops: the error stays within a
+// couple of float roundings, at a fraction of the cost of a libm call.
+
+// sin (2 pi x) for x in cycles (|x| below 2^50). The whole part is dropped in double, so phases
+// kept as doubles lose nothing; the quarter wave is folded and evaluated with an odd polynomial
+// (error below 1e-8 before the float evaluation).
+inline float sinCycles (double x) noexcept
+{
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    const double whole = (x + roundingShift) - roundingShift;
+    const float y = float (x - whole); // -0.5 .. 0.5
+    const float a = std::fabs (y);
+    const float b = 0.5f - a;
+    const float q = std::copysign (b < a ? b : a, y); // -0.25 .. 0.25, same sine
+    const float z = q * q;
+    return q * ((((39.759827f * z - 76.581173f) * z + 81.602476f) * z - 41.341681f) * z + 6.2831853f);
+}
+
+// 2^x for finite x, within about two float roundings between -126 and 127; beyond, the power of
+// two is held at those limits. Branch-free (the limits apply to the integer part), so loops over
+// it vectorise.
+inline float exp2Fast (float x) noexcept
+{
+    constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
+    const float shifted = x + roundingShift;
+    const float r = x - (shifted - roundingShift); // -0.5 .. 0.5
+    int32_t n;
+    std::memcpy (&n, &shifted, sizeof (n));
+    n -= 0x4B400000; // the integer itself, from the low mantissa bits
+    n = n < -126 ? -126 : (n > 127 ? 127 : n);
+    const float p = (((((0.00015461445f * r + 0.0013400428f) * r + 0.0096180567f) * r + 0.055503272f) * r
+                      + 0.24022651f) * r + 0.69314721f) * r + 1.0f;
+    const uint32_t bits = uint32_t (n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
 
 // Ring delay whose length is a power of two. Writers store at writePos, then advance it.
 struct DelayLine
@@ -42,14 +113,15 @@ inline void writeDelay (DelayLine& line, float x) noexcept
     line.writePos = (line.writePos + 1) & line.mask;
 }
 
-// Linear read `delay` samples back; a delay of 1 is the newest sample.
-inline float readDelayInterpolated (const DelayLine& line, double delay) noexcept
+// Linear read `delay` samples behind the write position `writePos` (so a delay of 1 reads the sample
+// written just before it). Block code reads ahead of its writes by passing the position directly.
+inline float readDelayAt (const DelayLine& line, int writePos, double delay) noexcept
 {
     if (line.buffer.empty())
         return 0.0f;
     const double hi = std::max (1.0, double (line.mask - 2));
     const double d = std::isfinite (delay) ? std::clamp (delay, 1.0, hi) : 1.0;
-    double p = double (line.writePos) - d;
+    double p = double (writePos) - d;
     if (p < 0.0)
         p += double (line.mask + 1);
     const int i = int (p);
@@ -57,6 +129,12 @@ inline float readDelayInterpolated (const DelayLine& line, double delay) noexcep
     const float a = line.buffer[(size_t) (i & line.mask)];
     const float b = line.buffer[(size_t) ((i + 1) & line.mask)];
     return a + (b - a) * f;
+}
+
+// Linear read `delay` samples back; a delay of 1 is the newest sample.
+inline float readDelayInterpolated (const DelayLine& line, double delay) noexcept
+{
+    return readDelayAt (line, line.writePos, delay);
 }
 
 // Two crossfaded taps sliding through a delay line: pitch shift by `ratio`.
@@ -70,16 +148,17 @@ struct PitchShiftLine
         writeDelay (line, x);
         const float w = 0.06f * sampleRate;
         phase += (1.0f - ratio) / w;
-        phase -= std::floor (phase);
-        float sum = 0.0f;
-        for (int i = 0; i < 2; ++i)
-        {
-            float g = phase + 0.5f * float (i);
-            g -= std::floor (g);
-            const float tap = readDelayInterpolated (line, double (w * g + 1.0f));
-            sum += tap * (0.5f - 0.5f * std::cos (dspTwoPi * g));
-        }
-        return sum;
+        if (! (phase >= 0.0f && phase < 1.0f)) // the floor is 0 otherwise
+            phase -= std::floor (phase);
+        // The second tap sits half a window on: wrapped into 0..1 by one subtraction, and its
+        // raised-cosine weight is one minus the first tap's.
+        float second = phase + 0.5f;
+        if (second >= 1.0f)
+            second -= 1.0f;
+        const float weight = 0.5f - 0.5f * std::cos (dspTwoPi * phase);
+        const float first = readDelayInterpolated (line, double (w * phase + 1.0f));
+        const float later = readDelayInterpolated (line, double (w * second + 1.0f));
+        return first * weight + later * (1.0f - weight);
     }
 };
 
@@ -148,12 +227,32 @@ inline float eqBandTick (EqBand& b, float x, float& s1, float& s2) noexcept
 inline float eqBandTickLeft (EqBand& b, float x) noexcept { return eqBandTick (b, x, b.s1L, b.s2L); }
 inline float eqBandTickRight (EqBand& b, float x) noexcept { return eqBandTick (b, x, b.s1R, b.s2R); }
 
+// The rational shape of the clipper, for inputs already clamped to -4.5..4.5.
+inline float rationalShape (float x) noexcept
+{
+    const float x2 = x * x;
+    return (x2 + 27.0f) * x / (9.0f * x2 + 27.0f);
+}
+
 // Odd rational clipper: slope 1 at 0, exactly 1 at 3, about 1.016 at the +-4.5 clamp.
 inline float softClipRational (float x) noexcept
 {
-    x = std::clamp (x, -4.5f, 4.5f);
-    const float x2 = x * x;
-    return (x2 + 27.0f) * x / (9.0f * x2 + 27.0f);
+    return rationalShape (std::clamp (x, -4.5f, 4.5f));
+}
+
+// softClipRational with the clamp done on the magnitude bits (a NaN passes unchanged, as with
+// std::clamp): the same values without a float compare, so loops over it vectorise. Inside a
+// feedback chain the plain form is quicker.
+inline float softClipRationalVector (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    uint32_t magnitude = bits & 0x7FFFFFFFu;
+    constexpr uint32_t limit = 0x40900000u; // 4.5f
+    magnitude = magnitude > limit && magnitude <= 0x7F800000u ? limit : magnitude;
+    bits = (bits & 0x80000000u) | magnitude;
+    std::memcpy (&x, &bits, sizeof (x));
+    return rationalShape (x);
 }
 
 // Master output clipper: transparent up to 0.85, then a tanh knee approaching but never passing 1.

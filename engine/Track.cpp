@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bx
 {
@@ -16,7 +17,7 @@ constexpr double kPi = juce::MathConstants<double>::pi;
 // Nearest integer, halves to even: how choice values are read in the track path.
 inline int nearest (float v) noexcept
 {
-    return std::isfinite (v) ? (int) std::nearbyint (std::clamp (v, -1.0e6f, 1.0e6f)) : 0;
+    return std::isfinite (v) ? (int) roundHalfEven (std::clamp (v, -1.0e6f, 1.0e6f)) : 0;
 }
 
 constexpr double kSyncBeats[15] = { 0.0, 32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125,
@@ -97,16 +98,16 @@ float lfoShape (int shape, double phase) noexcept
 float lfoValue (LfoState& lfo, int shape, double inc) noexcept
 {
     const double x = lfo.phase;
-    const float smooth = (float) (0.5 - 0.5 * std::cos (kPi * x));
+    auto smooth = [x] { return (float) (0.5 - 0.5 * std::cos (kPi * x)); };
     switch (shape)
     {
         case 24: return lfo.sampleHold;
-        case 25: return lfo.prevTarget + (lfo.target - lfo.prevTarget) * smooth;
+        case 25: return lfo.prevTarget + (lfo.target - lfo.prevTarget) * smooth();
         case 26:
             lfo.slew += (lfo.target - lfo.slew) * (float) std::min (6.0 * inc, 1.0);
             return lfo.slew;
         case 27: return lfo.jitter[std::min (3, (int) (4.0 * x))];
-        case 28: return 2.0f * (lfo.prevChaos + (lfo.chaos - lfo.prevChaos) * smooth) - 1.0f;
+        case 28: return 2.0f * (lfo.prevChaos + (lfo.chaos - lfo.prevChaos) * smooth()) - 1.0f;
         default: return lfoShape (shape, x);
     }
 }
@@ -161,28 +162,33 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             const float c = std::exp (-dspPi * 1000.0f * std::exp2 (5.3f * p) / sr);
             const float sb = softClipRational (bias);
             const float norm = 0.5f / softClipRational (0.5f * k);
+            float tone = st.tone;
             for (int i = 0; i < count; ++i)
             {
                 const float y = (softClipRational (k * x[i] + bias) - sb) * norm;
-                st.tone = y * (1.0f - c) + c * st.tone;
-                x[i] = st.tone;
+                tone = y * (1.0f - c) + c * tone;
+                x[i] = tone;
             }
+            st.tone = tone;
             break;
         }
         case 2:
         {
             const float step = std::pow (1.0f - 0.97f * a, 2.5f) * 48000.0f / sr;
             const float L = std::exp2 (14.0f - 12.0f * p);
+            float phase = st.crushPhase, held = st.crushHold;
             for (int i = 0; i < count; ++i)
             {
-                st.crushPhase += step;
-                if (st.crushPhase >= 1.0f)
+                phase += step;
+                if (phase >= 1.0f)
                 {
-                    st.crushPhase -= 1.0f;
-                    st.crushHold = std::round (L * x[i]) / L;
+                    phase -= 1.0f;
+                    held = std::round (L * x[i]) / L;
                 }
-                x[i] = st.crushHold;
+                x[i] = held;
             }
+            st.crushPhase = phase;
+            st.crushHold = held;
             break;
         }
         case 3:
@@ -197,12 +203,14 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
         case 4:
         {
             const double inc = 20.0 * std::exp2 (8.0 * p) / sr;
+            double phase = st.ringPhase;
             for (int i = 0; i < count; ++i)
             {
-                st.ringPhase += inc;
-                st.ringPhase -= std::floor (st.ringPhase);
-                x[i] *= a * (float) std::sin (kTwoPi * st.ringPhase) + 1.0f - a;
+                phase += inc;
+                phase -= std::floor (phase);
+                x[i] *= a * (float) std::sin (kTwoPi * phase) + 1.0f - a;
             }
+            st.ringPhase = phase;
             break;
         }
         case 5:
@@ -222,17 +230,19 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             auto coef = [sr] (float seconds) { return std::exp (-1.0f / (seconds * sr)); };
             const float fastRise = coef (0.001f), fastFall = coef (0.020f);
             const float slowRise = coef (0.020f), slowFall = coef (0.06f + 0.4f * p);
+            float fast = st.punchFast, slow = st.punchSlow;
             for (int i = 0; i < count; ++i)
             {
                 const float in = std::abs (x[i]);
-                const float cf = in > st.punchFast ? fastRise : fastFall;
-                st.punchFast = in + cf * (st.punchFast - in);
-                const float cs = in > st.punchSlow ? slowRise : slowFall;
-                st.punchSlow = in + cs * (st.punchSlow - in);
-                const float gain = std::clamp (1.0f + (st.punchFast - st.punchSlow) * 4.0f * a / (st.punchSlow + 0.03f),
-                                               0.3f, 4.0f);
+                const float cf = in > fast ? fastRise : fastFall;
+                fast = in + cf * (fast - in);
+                const float cs = in > slow ? slowRise : slowFall;
+                slow = in + cs * (slow - in);
+                const float gain = std::clamp (1.0f + (fast - slow) * 4.0f * a / (slow + 0.03f), 0.3f, 4.0f);
                 x[i] = softClipRational (gain * x[i] * (1.0f + 0.5f * a));
             }
+            st.punchFast = fast;
+            st.punchSlow = slow;
             break;
         }
         default: break;
@@ -246,22 +256,27 @@ void Engine::resolveTrackParams (int t)
 {
     auto& tr = tracks[t];
     const float xy = globalParams[GlobalParam::xy];
-    const auto& kitB = model->kits[std::clamp (kitY.load (std::memory_order_relaxed), 0, kNumKits - 1)];
-    for (int p = 0; p < kNumTrackParams; ++p)
+    const float* live = trackParams[t];
+    if (xy > 0.0005f)
     {
-        float v = trackParams[t][p];
-        if (xy > 0.0005f)
+        const auto& kitB = model->kits[std::clamp (kitY.load (std::memory_order_relaxed), 0, kNumKits - 1)];
+        const float* other = kitB.values[t];
+        for (int p = 0; p < kNumTrackParams; ++p)
         {
-            const float b = kitB.values[t][p];
-            if (discreteParams[p])
-                v = xy >= 0.5f ? b : v;
-            else
-                v = v + (b - v) * xy;
+            const float v = live[p];
+            const float b = other[p];
+            tr.resolved[p] = discreteParams[p] ? (xy >= 0.5f ? b : v) : v + (b - v) * xy;
         }
-        if (tr.lockFlags[p])
-            v = tr.lockValues[p];
-        tr.resolved[p] = v;
     }
+    else
+    {
+        std::copy (live, live + kNumTrackParams, tr.resolved);
+    }
+    // Locks win over the morph. No flag is set without anyLock.
+    if (tr.anyLock)
+        for (int p = 0; p < kNumTrackParams; ++p)
+            if (tr.lockFlags[p])
+                tr.resolved[p] = tr.lockValues[p];
 }
 
 void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut)
@@ -378,12 +393,14 @@ void Engine::renderTracks (int start, int count)
                 }
             }
         }
-        const float lfo = lfoValue (tr.lfo, nearest (w[TrackParam::lfowave]), inc);
-
-        // Modulation
+        // Modulation. With no destination or no depth the value is not needed; "Drift" still
+        // moves its slew state, so it is always evaluated.
+        const int shape = nearest (w[TrackParam::lfowave]);
         const int dest = nearest (w[TrackParam::lfodest]);
+        const bool modulating = dest >= 1 && dest <= 13 && w[TrackParam::lfoamt] != 0.0f;
+        const float lfo = modulating || shape == 26 ? lfoValue (tr.lfo, shape, inc) : 0.0f;
         const float m = lfo * w[TrackParam::lfoamt];
-        switch (dest)
+        switch (modulating ? dest : 0)
         {
             case 1: w[TrackParam::pitch] += 24.0f * m; break;
             case 2: w[TrackParam::a] += m; break;
@@ -476,11 +493,13 @@ void Engine::renderTracks (int start, int count)
             else
             {
                 const float k = std::exp (-6.9078f / (release * (float) sampleRate));
+                float envelope = tr.inputEnvelope;
                 for (int i = 0; i < count; ++i)
                 {
-                    x[i] += gain * in[i] * tr.inputEnvelope;
-                    tr.inputEnvelope *= k;
+                    x[i] += gain * in[i] * envelope;
+                    envelope *= k;
                 }
+                tr.inputEnvelope = envelope;
             }
         }
 
@@ -491,36 +510,44 @@ void Engine::renderTracks (int start, int count)
             const float k = 10.0f * drive + 1.0f;
             const float norm = 0.7f / softClipRational (0.7f * k);
             for (int i = 0; i < count; ++i)
-                x[i] = softClipRational (k * x[i]) * norm;
+                x[i] = softClipRationalVector (k * x[i]) * norm;
         }
 
         // Filter (the LFO's cutoff modulation is already in the working value)
         const int ftype = std::clamp (nearest (w[TrackParam::flttype]), 0, 2);
         const float maxCut = std::min (0.45f * (float) sampleRate, 20000.0f);
-        float fc = w[TrackParam::cutoff] * std::exp2 (tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f);
+        const float envelopeOctaves = tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f;
+        float fc = w[TrackParam::cutoff] * (envelopeOctaves != 0.0f ? std::exp2 (envelopeOctaves) : 1.0f);
         fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
         if (! (ftype == 0 && fc >= 19000.0f))
         {
             const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
             svfCoefficients (tr.filter, fc, res, (float) sampleRate);
-            for (int i = 0; i < count; ++i)
+            SvfState filter = tr.filter;
+            if (ftype == 0)
+                for (int i = 0; i < count; ++i)
+                    x[i] = svfTick (filter, x[i]).lp;
+            else if (ftype == 1)
+                for (int i = 0; i < count; ++i)
+                    x[i] = svfTick (filter, x[i]).hp;
+            else
             {
-                const auto o = svfTick (tr.filter, x[i]);
-                x[i] = ftype == 0 ? o.lp : (ftype == 1 ? o.hp : o.bp * std::max (tr.filter.k, 0.6f));
+                const float bandGain = std::max (filter.k, 0.6f);
+                for (int i = 0; i < count; ++i)
+                    x[i] = svfTick (filter, x[i]).bp * bandGain;
             }
+            tr.filter = filter;
         }
-        tr.filterEnvelope *= std::exp (-6.9078f * (float) count
-                                       / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate));
+        if (tr.filterEnvelope != 0.0f) // once at 0 it stays there
+            tr.filterEnvelope *= std::exp (-6.9078f * (float) count
+                                           / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate));
 
         // Insert
         tr.processInsert (x, count, std::clamp (nearest (w[TrackParam::instype]), 0, 6), w[TrackParam::insamt],
                           w[TrackParam::insparam]);
 
         // A non-finite state would silence the track for good: drop the slice and start clean.
-        bool finite = true;
-        for (int i = 0; i < count; ++i)
-            finite = finite && std::isfinite (x[i]);
-        if (! finite)
+        if (anyNonFinite (x, count))
         {
             std::fill (x, x + count, 0.0f);
             tr.filter = SvfState {};
@@ -540,29 +567,78 @@ void Engine::renderTracks (int start, int count)
         const float fx2 = w[TrackParam::fx2];
         const float stepL = (targetLeft - tr.panLeft) / (float) count;
         const float stepR = (targetRight - tr.panRight) / (float) count;
-        float peak = 0.0f;
-        for (int i = 0; i < count; ++i)
+        float l[kSliceSize], r[kSliceSize];
         {
-            tr.panLeft = i == count - 1 ? targetLeft : tr.panLeft + stepL;
-            tr.panRight = i == count - 1 ? targetRight : tr.panRight + stepR;
-            const float l = x[i] * tr.panLeft;
-            const float rr = x[i] * tr.panRight;
-            const int n = start + i;
-            if (toMain)
+            float gainL[kSliceSize], gainR[kSliceSize];
+            float panL = tr.panLeft, panR = tr.panRight;
+            if (stepL == 0.0f && stepR == 0.0f) // at the target already: adding 0 changes nothing
+                for (int i = 0; i < count - 1; ++i)
+                {
+                    gainL[i] = panL;
+                    gainR[i] = panR;
+                }
+            else
+                for (int i = 0; i < count - 1; ++i)
+                {
+                    panL += stepL;
+                    panR += stepR;
+                    gainL[i] = panL;
+                    gainR[i] = panR;
+                }
+            gainL[count - 1] = tr.panLeft = targetLeft; // the ramp lands exactly on the target
+            gainR[count - 1] = tr.panRight = targetRight;
+            for (int i = 0; i < count; ++i)
             {
-                mixLeft[(size_t) n] += l;
-                mixRight[(size_t) n] += rr;
+                l[i] = x[i] * gainL[i];
+                r[i] = x[i] * gainR[i];
             }
-            if (toBus)
+        }
+        // The slice is finite here, so the largest magnitude is the largest bit pattern once the
+        // sign is cleared: an integer maximum, which needs no float compares.
+        float peak = 0.0f;
+        {
+            uint32_t largest = 0;
+            for (int i = 0; i < count; ++i)
             {
-                busL[n] += l;
-                busR[n] += rr;
+                uint32_t a, b;
+                std::memcpy (&a, &l[i], sizeof (a));
+                std::memcpy (&b, &r[i], sizeof (b));
+                a &= 0x7FFFFFFFu;
+                b &= 0x7FFFFFFFu;
+                const uint32_t m = a > b ? a : b;
+                largest = m > largest ? m : largest;
             }
-            sendBuses[0][0][(size_t) n] += l * fx1;
-            sendBuses[0][1][(size_t) n] += rr * fx1;
-            sendBuses[1][0][(size_t) n] += l * fx2;
-            sendBuses[1][1][(size_t) n] += rr * fx2;
-            peak = std::max (peak, std::max (std::abs (l), std::abs (rr)));
+            std::memcpy (&peak, &largest, sizeof (peak));
+        }
+        // Each destination gets one addition per sample, as sample by sample; a send at 0 would
+        // add only zeros and is skipped.
+        auto addInto = [count] (float* dest, const float* src) {
+            for (int i = 0; i < count; ++i)
+                dest[i] += src[i];
+        };
+        auto addScaled = [count] (float* dest, const float* src, float gain) {
+            for (int i = 0; i < count; ++i)
+                dest[i] += src[i] * gain;
+        };
+        if (toMain)
+        {
+            addInto (mixLeft.data() + start, l);
+            addInto (mixRight.data() + start, r);
+        }
+        if (toBus)
+        {
+            addInto (busL + start, l);
+            addInto (busR + start, r);
+        }
+        if (fx1 != 0.0f)
+        {
+            addScaled (sendBuses[0][0].data() + start, l, fx1);
+            addScaled (sendBuses[0][1].data() + start, r, fx1);
+        }
+        if (fx2 != 0.0f)
+        {
+            addScaled (sendBuses[1][0].data() + start, l, fx2);
+            addScaled (sendBuses[1][1].data() + start, r, fx2);
         }
 
         if (t == sidechainTrack)

@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "model/Instruments.h"
+#include "model/StepTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +100,7 @@ void Voice::setParams (const VoiceParams& values, float newFrequency, float newD
 {
     // Values from locks, macros and files reach here unchecked; nothing non-finite goes further.
     for (int i = 0; i < kNumVoiceParams; ++i)
-        params[(size_t) i] = finiteOr (values[(size_t) i], 0.0f);
+        params[(size_t) i] = finiteOrZeroVector (values[(size_t) i]);
 
     const float top = 0.45f * sampleRate;
     if (! (newFrequency >= 8.0f)) // also a NaN
@@ -164,12 +165,7 @@ float Voice::nextRandom() noexcept
 
 float Voice::nextUnit() noexcept
 {
-    uint32_t x = noiseState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    noiseState = x;
-    return float (x) * 2.3283064e-10f;
+    return randomDraw (noiseState);
 }
 
 float Voice::decayFactor (float time) const noexcept
@@ -216,13 +212,10 @@ void Voice::renderBlock (float* out, int count) noexcept
         default: active = false; return;
     }
 
-    for (int i = 0; i < count; ++i)
+    if (anyNonFinite (block, count))
     {
-        if (! std::isfinite (block[i]))
-        {
-            active = false;
-            return;
-        }
+        active = false;
+        return;
     }
     for (int i = 0; i < count; ++i)
         out[i] += block[i];

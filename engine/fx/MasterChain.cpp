@@ -3,6 +3,7 @@
 #include "model/Params.h"
 
 #include <complex>
+#include <cstring>
 
 namespace bx
 {
@@ -47,6 +48,24 @@ float releaseCoefficient (float releaseMs, float sampleRate)
 }
 
 float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
+
+// e^x for |x| up to 0.03 (release coefficients: at least 5 ms at 8 kHz and above): the cubic's
+// error, x^4 / 24, stays below a float rounding of the result.
+inline float expOfSmall (float x) { return 1.0f + x * (1.0f + x * (0.5f + x * (1.0f / 6.0f))); }
+
+// max (|a|, |b|) for finite a and b, from the magnitude bits (equal to std::max of the magnitudes).
+inline float largerMagnitude (float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    x &= 0x7FFFFFFFu;
+    y &= 0x7FFFFFFFu;
+    const uint32_t z = x < y ? y : x;
+    float out;
+    std::memcpy (&out, &z, sizeof (out));
+    return out;
+}
 } // namespace
 
 //==============================================================================
@@ -133,25 +152,30 @@ void MasterEq::process (float* left, float* right, int count, const float* gains
     if (flat)
         return;
 
+    EqBand* active[numEqBands];
+    int activeCount = 0;
     for (int i = 0; i < numEqBands; ++i)
+        if (std::fabs (lastGains[i]) > 0.05f)
+            active[activeCount++] = &bands[i];
+
+    // Sample by sample through the cascade, both channels together: every band's recurrence is its
+    // own chain, so the bands and channels overlap instead of waiting on one another.
+    for (int n = 0; n < count; ++n)
     {
-        if (std::fabs (lastGains[i]) <= 0.05f)
-            continue;
-        EqBand& b = bands[i];
-        for (int n = 0; n < count; ++n)
+        float l = left[n];
+        float r = right[n];
+        for (int a = 0; a < activeCount; ++a)
         {
-            float y = eqBandTickLeft (b, finiteOrZero (left[n]));
-            if (! std::isfinite (y))
-                b.s1L = b.s2L = y = 0.0f;
-            left[n] = y;
+            EqBand& b = *active[a];
+            l = eqBandTickLeft (b, finiteOrZero (l));
+            r = eqBandTickRight (b, finiteOrZero (r));
+            if (! std::isfinite (l))
+                b.s1L = b.s2L = l = 0.0f;
+            if (! std::isfinite (r))
+                b.s1R = b.s2R = r = 0.0f;
         }
-        for (int n = 0; n < count; ++n)
-        {
-            float y = eqBandTickRight (b, finiteOrZero (right[n]));
-            if (! std::isfinite (y))
-                b.s1R = b.s2R = y = 0.0f;
-            right[n] = y;
-        }
+        left[n] = l;
+        right[n] = r;
     }
 }
 
@@ -247,37 +271,82 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
         gainDb = 0.0f;
     float lowest = 0.0f;
 
-    for (int i = 0; i < count; ++i)
+    // A detector level clearly below the knee has a target of 0 dB; the margin (about 0.001 dB)
+    // covers the rounding of the logarithm, so the comparison saves it without changing a target.
+    const float quietBelow = dbToGain (c.thresholdDb - c.kneeDb * 0.5f) * 0.9999f;
+    constexpr float log2Of10Over20 = 0.16609640f;
+
+    // Runs of samples in three passes: the detector over the run, the smoothed gain (the only
+    // recurrence), then the gain applied, which vectorises.
+    constexpr int kRun = 64;
+    for (int start = 0; start < count; start += kRun)
     {
-        const float dryL = finiteOrZero (left[i]);
-        const float dryR = finiteOrZero (right[i]);
-        const float level = sidechain != nullptr ? std::fabs (sidechain[i]) * 1.5f
-                                                 : std::max (std::fabs (dryL), std::fabs (dryR));
+        const int m = std::min (kRun, count - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        // A bad detector sample holds the gain where it is rather than poisoning it for good.
-        if (std::isfinite (level))
+        float dryL[kRun], dryR[kRun], level[kRun];
+        for (int i = 0; i < m; ++i)
         {
-            const float g = compressorTargetDb (c, 20.0f * std::log10 (level + 1e-7f));
-            const float releaseCoef = c.programRelease
-                                          ? releaseCoefficient (c.releaseMs * (1.0f + std::min (-gainDb * 0.15f, 2.0f)), sampleRate)
-                                          : fixedReleaseCoef;
-            const float coef = g < gainDb ? attackCoef : releaseCoef;
-            const float next = (gainDb - g) * coef + g;
-            if (std::isfinite (next))
-                gainDb = next;
+            dryL[i] = finiteOrZeroVector (l[i]);
+            dryR[i] = finiteOrZeroVector (r[i]);
         }
-        lowest = std::min (lowest, gainDb);
+        if (sidechain != nullptr)
+            for (int i = 0; i < m; ++i)
+                level[i] = std::fabs (sidechain[start + i]) * 1.5f;
+        else
+            for (int i = 0; i < m; ++i) // both finite and not negative: the larger has the larger bits
+                level[i] = largerMagnitude (dryL[i], dryR[i]);
 
-        const float gain = dbToGain (gainDb) * makeup;
-        float wetL = dryL * gain;
-        float wetR = dryR * gain;
+        float smoothed[kRun];
+        for (int i = 0; i < m; ++i)
+        {
+            // A bad detector sample holds the gain where it is rather than poisoning it for good.
+            if (std::isfinite (level[i]))
+            {
+                const float detected = level[i] + 1e-7f;
+                const float g = detected < quietBelow ? 0.0f : compressorTargetDb (c, 20.0f * std::log10 (detected));
+                if (g != 0.0f || gainDb != 0.0f) // at rest (both 0) the smoothing leaves the gain at 0
+                {
+                    float coef = attackCoef;
+                    if (! (g < gainDb))
+                    {
+                        coef = fixedReleaseCoef;
+                        // Program release: longer with more reduction. A factor of exactly 1 is the
+                        // fixed coefficient.
+                        const float lengthen = c.programRelease ? 1.0f + std::min (-gainDb * 0.15f, 2.0f) : 1.0f;
+                        if (lengthen != 1.0f)
+                            coef = expOfSmall (-1.0f / (std::max (c.releaseMs * lengthen, 5.0f) * 0.001f * sampleRate));
+                    }
+                    const float next = (gainDb - g) * coef + g;
+                    if (std::isfinite (next))
+                        gainDb = next;
+                }
+            }
+            lowest = std::min (lowest, gainDb);
+            smoothed[i] = gainDb;
+        }
+
+        // exp2Fast (0) is exactly 1, so a gain at rest multiplies by the makeup alone.
+        float gain[kRun];
+        for (int i = 0; i < m; ++i)
+            gain[i] = exp2Fast (smoothed[i] * log2Of10Over20) * makeup;
         if (c.saturate)
-        {
-            wetL = softClipRational (wetL * 1.4f) / 1.4f;
-            wetR = softClipRational (wetR * 1.4f) / 1.4f;
-        }
-        left[i] = dryL + (wetL - dryL) * wetMix;
-        right[i] = dryR + (wetR - dryR) * wetMix;
+            for (int i = 0; i < m; ++i)
+            {
+                const float wetL = softClipRationalVector (dryL[i] * gain[i] * 1.4f) / 1.4f;
+                const float wetR = softClipRationalVector (dryR[i] * gain[i] * 1.4f) / 1.4f;
+                l[i] = dryL[i] + (wetL - dryL[i]) * wetMix;
+                r[i] = dryR[i] + (wetR - dryR[i]) * wetMix;
+            }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                const float wetL = dryL[i] * gain[i];
+                const float wetR = dryR[i] * gain[i];
+                l[i] = dryL[i] + (wetL - dryL[i]) * wetMix;
+                r[i] = dryR[i] + (wetR - dryR[i]) * wetMix;
+            }
     }
 
     const float previous = gainReductionDb.load (std::memory_order_relaxed);
@@ -303,21 +372,27 @@ void processDjFilter (SvfState (&djFilter)[4], float* left, float* right, int co
         return;
     const float sr = validRate (sampleRate);
     const bool lowPass = amount < 0.0f;
-    float* channels[2] = { left, right };
-    for (int ch = 0; ch < 2; ++ch)
+    SvfState& sl = djFilter[lowPass ? 0 : 2];
+    SvfState& sr2 = djFilter[lowPass ? 1 : 3];
+    svfCoefficients (sl, cutoff, 0.3f, sr);
+    svfCoefficients (sr2, cutoff, 0.3f, sr);
+    // Both channels in one pass: two independent recurrences that overlap.
+    SvfState a = sl, b = sr2;
+    for (int n = 0; n < count; ++n)
     {
-        SvfState& s = djFilter[lowPass ? ch : 2 + ch];
-        svfCoefficients (s, cutoff, 0.3f, sr);
-        float* x = channels[ch];
-        for (int n = 0; n < count; ++n)
-        {
-            const SvfOutput o = svfTick (s, finiteOrZero (x[n]));
-            float y = lowPass ? o.lp : o.hp;
-            if (! std::isfinite (y))
-                s.ic1eq = s.ic2eq = y = 0.0f;
-            x[n] = y;
-        }
+        const SvfOutput ol = svfTick (a, finiteOrZero (left[n]));
+        const SvfOutput orr = svfTick (b, finiteOrZero (right[n]));
+        float yl = lowPass ? ol.lp : ol.hp;
+        float yr = lowPass ? orr.lp : orr.hp;
+        if (! std::isfinite (yl))
+            a.ic1eq = a.ic2eq = yl = 0.0f;
+        if (! std::isfinite (yr))
+            b.ic1eq = b.ic2eq = yr = 0.0f;
+        left[n] = yl;
+        right[n] = yr;
     }
+    sl = a;
+    sr2 = b;
 }
 
 void processMasterDrive (float* left, float* right, int count, float drive)
@@ -329,8 +404,8 @@ void processMasterDrive (float* left, float* right, int count, float drive)
     const float norm = 0.6f / softClipRational (0.6f * k);
     for (int n = 0; n < count; ++n)
     {
-        left[n] = softClipRational (k * finiteOrZero (left[n])) * norm;
-        right[n] = softClipRational (k * finiteOrZero (right[n])) * norm;
+        left[n] = softClipRationalVector (k * finiteOrZeroVector (left[n])) * norm;
+        right[n] = softClipRationalVector (k * finiteOrZeroVector (right[n])) * norm;
     }
 }
 
@@ -340,6 +415,29 @@ void processMasterGainClip (float* left, float* right, int count, float master)
         return;
     const float m = finiteOrZero (master);
     const float gain = m * m * 1.78f;
+    // The knee passes finite samples up to 0.85 unchanged. A chunk that stays below it (the usual
+    // case) is only scaled; one test on the magnitude bits, which also catches non-finite samples,
+    // decides for the whole chunk.
+    constexpr uint32_t knee = 0x3F59999Au; // 0.85f
+    uint32_t over = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        const float l = left[n] * gain;
+        const float r = right[n] * gain;
+        uint32_t a, b;
+        std::memcpy (&a, &l, sizeof (a));
+        std::memcpy (&b, &r, sizeof (b));
+        over |= ((a & 0x7FFFFFFFu) > knee ? 1u : 0u) | ((b & 0x7FFFFFFFu) > knee ? 1u : 0u);
+    }
+    if (over == 0)
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            left[n] *= gain;
+            right[n] *= gain;
+        }
+        return;
+    }
     for (int n = 0; n < count; ++n)
     {
         left[n] = softClipKnee (left[n] * gain);

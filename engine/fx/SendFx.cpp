@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bx
 {
@@ -120,12 +121,118 @@ FixedTap makeTap (const DelayLine& line, double delay) noexcept
     return tap;
 }
 
-inline float readTap (const DelayLine& line, FixedTap tap) noexcept
+// Longest run of samples whose reads at this tap all lie behind the writes of the same run.
+inline int tapReach (FixedTap tap) noexcept { return tap.offset - 1; }
+
+// A line's write position and storage held in locals for the length of one loop.
+struct LineWriter
 {
-    const int i = line.writePos - tap.offset;
-    const float a = line.buffer[(size_t) (i & line.mask)];
-    const float b = line.buffer[(size_t) ((i + 1) & line.mask)];
-    return a + (b - a) * tap.fraction;
+    float* buffer;
+    int mask;
+    int pos;
+
+    explicit LineWriter (DelayLine& line) noexcept : buffer (line.buffer.data()), mask (line.mask), pos (line.writePos) {}
+
+    float tap (FixedTap t) const noexcept
+    {
+        const int i = pos - t.offset;
+        const float a = buffer[i & mask];
+        const float b = buffer[(i + 1) & mask];
+        return a + (b - a) * t.fraction;
+    }
+
+    void write (float x) noexcept
+    {
+        buffer[pos] = x;
+        pos = (pos + 1) & mask;
+    }
+
+    void store (DelayLine& line) const noexcept { line.writePos = pos; }
+};
+
+// Copies `count` samples of the ring from index `from` on (wrapped) into out; count is at most the
+// line's length.
+void copyFromLine (const DelayLine& line, int from, int count, float* out) noexcept
+{
+    const float* buffer = line.buffer.data();
+    const int i = from & line.mask;
+    const int first = std::min (count, line.mask + 1 - i);
+    std::copy (buffer + i, buffer + i + first, out);
+    std::copy (buffer, buffer + (count - first), out + first);
+}
+
+// Writes `count` samples at the write position and advances it, as that many writeDelay calls would.
+void copyToLine (DelayLine& line, const float* in, int count) noexcept
+{
+    float* buffer = line.buffer.data();
+    const int i = line.writePos;
+    const int first = std::min (count, line.mask + 1 - i);
+    for (int s = 0; s < first; ++s) // short runs: a plain loop beats a library call
+        buffer[i + s] = in[s];
+    for (int s = first; s < count; ++s)
+        buffer[s - first] = in[s];
+    line.writePos = (i + count) & line.mask;
+}
+
+// Reads for the next `count` samples at per-sample delays, as readDelayInterpolated would see them
+// sample by sample, all taken before any of the run is written (valid while every delay exceeds
+// the run's length).
+void readDelayRun (const DelayLine& line, const float* delays, int count, float* out) noexcept
+{
+    const int pos = line.writePos;
+    // Delays already inside readDelayAt's clamp (the usual case) skip it; the reads are the same.
+    // The test compares bit patterns, which order like the values for every float that can pass
+    // (negative ones and not-a-number fall outside), so that it vectorises.
+    const float hi = float (std::max (1, line.mask - 2));
+    const float lo = 1.0f;
+    int32_t loBits, hiBits;
+    std::memcpy (&loBits, &lo, sizeof (loBits));
+    std::memcpy (&hiBits, &hi, sizeof (hiBits));
+    int32_t outside = 0;
+    for (int s = 0; s < count; ++s)
+    {
+        int32_t bits;
+        std::memcpy (&bits, delays + s, sizeof (bits));
+        outside |= (bits < loBits ? 1 : 0) | (bits > hiBits ? 1 : 0);
+    }
+    if (outside != 0)
+    {
+        for (int s = 0; s < count; ++s)
+            out[s] = readDelayAt (line, (pos + s) & line.mask, double (delays[s]));
+        return;
+    }
+    // With the delay split into its whole samples and its fraction (both exact in float), the
+    // read point and weight come out as readDelayAt's double arithmetic gives them: the point is
+    // one sample further back when there is a fraction, and its weight is one minus the fraction.
+    const float* buffer = line.buffer.data();
+    const int mask = line.mask;
+    for (int s = 0; s < count; ++s)
+    {
+        const int whole = int (delays[s]); // at least 1: truncation is the floor
+        const float fraction = delays[s] - float (whole);
+        const int back = fraction > 0.0f ? 1 : 0;
+        const int i = (pos + s - whole - back) & mask;
+        const float f = fraction > 0.0f ? 1.0f - fraction : 0.0f;
+        const float a = buffer[i];
+        const float b = buffer[(i + 1) & mask];
+        out[s] = a + (b - a) * f;
+    }
+}
+
+// The tap for the next `count` samples, read before any of them is written (valid while count is
+// within tapReach): the span is copied out once and interpolated in one pass.
+void readTapRun (const DelayLine& line, FixedTap tap, int count, float* out) noexcept
+{
+    const int from = (line.writePos - tap.offset) & line.mask;
+    const float* span = line.buffer.data() + from;
+    float wrapped[65];
+    if (from + count + 1 > line.mask + 1) // the span runs over the end of the ring
+    {
+        copyFromLine (line, from, count + 1, wrapped);
+        span = wrapped;
+    }
+    for (int s = 0; s < count; ++s)
+        out[s] = span[s] + (span[s + 1] - span[s]) * tap.fraction;
 }
 
 inline void silence (DelayLine& line) noexcept { std::fill (line.buffer.begin(), line.buffer.end(), 0.0f); }
@@ -294,12 +401,87 @@ void SendFx::processReverb (const float* inL, const float* inR, float* outL, flo
 
     dirtyLines |= reverbLines | (shimmer ? pitchShiftLines : 0u);
 
-    for (int s = 0; s < n; ++s)
+    // The chunk runs in short runs, stage by stage. Every network read of a run lies behind all of
+    // the run's writes (the run is shorter than the shortest line), so reading the whole run first
+    // and writing it last gives the same samples as the sample-by-sample order. The shimmer's
+    // one-sample loop closes through the outputs, which are known before the run's inputs are needed.
+    constexpr int kRun = 64;
+    int run = kRun;
+    for (int i = 0; i < 8; ++i)
     {
-        float x[2] = { inL[s], inR[s] };
+        const int reach = (i == 0 || i == 5) ? int (lineDelay[i] - modDepth * 1.001f) - 1 : tapReach (lineTap[i]);
+        run = std::min (run, std::max (1, reach));
+    }
 
-        if (gated && std::fabs (x[0]) + std::fabs (x[1]) > gateThreshold)
-            gateTimer = gateHold;
+    for (int start = 0; start < n; start += run)
+    {
+        const int m = std::min (run, n - start);
+
+        // Modulation of lines 0 and 5; the increment is far below 1, so one subtraction wraps.
+        float sn[kRun], cs[kRun];
+        {
+            double modPhases[kRun];
+            for (int s = 0; s < m; ++s)
+            {
+                reverbModPhase += modIncrement;
+                if (reverbModPhase >= 1.0)
+                    reverbModPhase -= 1.0;
+                modPhases[s] = reverbModPhase;
+            }
+            for (int s = 0; s < m; ++s)
+            {
+                sn[s] = sinCycles (modPhases[s]);
+                cs[s] = sinCycles (modPhases[s] + 0.25);
+            }
+        }
+
+        // Network reads, damping and the mix values. Per line a contiguous run, so that the sums,
+        // outputs and writes below vectorise (each sample's sum keeps its order over the lines).
+        float y[8][kRun], k[kRun], left[kRun], right[kRun];
+        {
+            float r[8][kRun];
+            for (int i = 0; i < 8; ++i)
+            {
+                const DelayLine& line = combs[i];
+                if (i == 0 || i == 5)
+                {
+                    const float* sweep = i == 0 ? sn : cs;
+                    float delays[kRun];
+                    for (int s = 0; s < m; ++s)
+                        delays[s] = lineDelay[i] + sweep[s] * modDepth;
+                    readDelayRun (line, delays, m, r[i]);
+                }
+                else
+                {
+                    readTapRun (line, lineTap[i], m, r[i]);
+                }
+            }
+            float state[8];
+            std::copy (std::begin (damping), std::end (damping), state);
+            for (int s = 0; s < m; ++s)
+                for (int i = 0; i < 8; ++i)
+                {
+                    state[i] = r[i][s] * (1.0f - c) + c * state[i];
+                    y[i][s] = state[i] * lineGain[i];
+                }
+            std::copy (std::begin (state), std::end (state), std::begin (damping));
+
+            float sum[kRun];
+            std::fill (sum, sum + m, 0.0f);
+            for (int i = 0; i < 8; ++i)
+                for (int s = 0; s < m; ++s)
+                    sum[s] += y[i][s];
+            for (int s = 0; s < m; ++s)
+            {
+                k[s] = sum[s] * 0.25f;
+                left[s] = (y[0][s] - y[2][s] + y[4][s] - y[6][s]) * 0.45f;
+                right[s] = (y[1][s] - y[3][s] + y[5][s] - y[7][s]) * 0.45f;
+            }
+        }
+
+        float x[2][kRun];
+        std::copy (inL + start, inL + start + m, x[0]);
+        std::copy (inR + start, inR + start + m, x[1]);
 
         if (shimmer) // the output fed back one octave up
             for (int ch = 0; ch < 2; ++ch)
@@ -307,86 +489,139 @@ void SendFx::processReverb (const float* inL, const float* inR, float* outL, flo
                 // The shifter passes DC and the sub-bass around its crossfade rate unshifted; at long
                 // decays they would build up without end. A 40 Hz high-pass and a clip keep the loop
                 // bounded and let the tail die.
-                const float shifted = pitchLines[ch].process (shimmerFeedback[ch], 2.0f, sr);
+                const float* out = ch == 0 ? left : right;
                 float* hp = shimmerHighPass + ch * 2;
-                hp[1] = shifted - hp[0] + shimmerHighPassPole * hp[1];
-                hp[0] = shifted;
-                x[ch] += shimmerAmount * softClipRational (hp[1]);
+                for (int s = 0; s < m; ++s)
+                {
+                    const float fed = s == 0 ? shimmerFeedback[ch] : out[s - 1];
+                    const float shifted = pitchLines[ch].process (fed, 2.0f, sr);
+                    hp[1] = shifted - hp[0] + shimmerHighPassPole * hp[1];
+                    hp[0] = shifted;
+                    x[ch][s] += shimmerAmount * softClipRational (hp[1]);
+                }
             }
+        shimmerFeedback[0] = left[m - 1];
+        shimmerFeedback[1] = right[m - 1];
 
-        // The two channels run side by side through each stage (independent chains, so they overlap).
         for (int ch = 0; ch < 2; ++ch)
         {
-            writeDelay (preDelays[ch], x[ch]);
-            if (preset.hasPreDelay)
-                x[ch] = readTap (preDelays[ch], preDelayTap[ch]);
+            float* v = x[ch];
+            if (! preset.hasPreDelay)
+                copyToLine (preDelays[ch], v, m);
+            else if (preDelayTap[ch].offset >= 2 && preDelayTap[ch].offset <= preDelays[ch].mask - m - 1)
+            {
+                // Each sample is written before its read, which reaches no further than that sample:
+                // writing the run first and then reading it gives the same values.
+                copyToLine (preDelays[ch], v, m);
+                float span[kRun + 1];
+                copyFromLine (preDelays[ch], preDelays[ch].writePos - m + 1 - preDelayTap[ch].offset, m + 1, span);
+                for (int s = 0; s < m; ++s)
+                    v[s] = span[s] + (span[s + 1] - span[s]) * preDelayTap[ch].fraction;
+            }
+            else
+            {
+                LineWriter line (preDelays[ch]);
+                for (int s = 0; s < m; ++s)
+                {
+                    line.write (v[s]);
+                    v[s] = line.tap (preDelayTap[ch]);
+                }
+                line.store (preDelays[ch]);
+            }
         }
 
         if (spring)
-            for (int stage = 0; stage < 16; ++stage)
-                for (int ch = 0; ch < 2; ++ch)
+        {
+            // Sample by sample through the 32 stages: each stage's state is its own chain, so the
+            // stages of successive samples overlap.
+            float st[64];
+            std::copy (std::begin (springStates), std::end (springStates), st);
+            for (int s = 0; s < m; ++s)
+            {
+                float a = x[0][s], b = x[1][s];
+                for (int stage = 0; stage < 16; ++stage)
                 {
-                    float* st = springStates + ch * 32 + stage * 2;
-                    const float y = st[0] - dispersion * x[ch] + dispersion * st[1];
-                    st[0] = x[ch];
-                    st[1] = y;
-                    x[ch] = y;
+                    float* l = st + stage * 2;
+                    float* r = st + 32 + stage * 2;
+                    const float outL = l[0] - dispersion * a + dispersion * l[1];
+                    const float outR = r[0] - dispersion * b + dispersion * r[1];
+                    l[0] = a;
+                    l[1] = outL;
+                    r[0] = b;
+                    r[1] = outR;
+                    a = outL;
+                    b = outR;
                 }
+                x[0][s] = a;
+                x[1][s] = b;
+            }
+            std::copy (st, st + 64, std::begin (springStates));
+        }
 
-        for (int j = 0; j < 4; ++j)
-            for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* v = x[ch];
+            for (int j = 0; j < 4; ++j)
             {
                 DelayLine& line = allpasses[ch * 4 + j];
-                const float delayed = readTap (line, diffuserTap[ch * 4 + j]);
-                const float w = x[ch] - diffusion * delayed;
-                writeDelay (line, w);
-                x[ch] = diffusion * w + delayed;
+                const FixedTap tap = diffuserTap[ch * 4 + j];
+                if (tapReach (tap) >= m)
+                {
+                    float delayed[kRun], w[kRun];
+                    readTapRun (line, tap, m, delayed);
+                    for (int s = 0; s < m; ++s)
+                    {
+                        w[s] = v[s] - diffusion * delayed[s];
+                        v[s] = diffusion * w[s] + delayed[s];
+                    }
+                    copyToLine (line, w, m);
+                }
+                else
+                {
+                    LineWriter diffuser (line);
+                    for (int s = 0; s < m; ++s)
+                    {
+                        const float delayed = diffuser.tap (tap);
+                        const float w = v[s] - diffusion * delayed;
+                        diffuser.write (w);
+                        v[s] = diffusion * w + delayed;
+                    }
+                    diffuser.store (line);
+                }
             }
-
-        reverbModPhase += modIncrement;
-        wrapPhase (reverbModPhase);
-        const float phase = dspTwoPi * float (reverbModPhase);
-        const float sn = std::sin (phase);
-        const float cs = std::cos (phase);
-
-        float y[8];
-        float sum = 0.0f;
-        for (int i = 0; i < 8; ++i)
-        {
-            // Lines 0 and 5 are swept by the modulation; the others read at a fixed delay.
-            const float r = i == 0   ? readDelayInterpolated (combs[0], lineDelay[0] + sn * modDepth)
-                            : i == 5 ? readDelayInterpolated (combs[5], lineDelay[5] + cs * modDepth)
-                                     : readTap (combs[i], lineTap[i]);
-            damping[i] = r * (1.0f - c) + c * damping[i];
-            y[i] = damping[i] * lineGain[i];
-            sum += y[i];
         }
 
         // Householder mix: every line hears all the others, energy preserved.
-        const float k = sum * 0.25f;
         for (int i = 0; i < 8; ++i)
-            writeDelay (combs[i], 0.5f * x[i & 1] + y[i] - k);
-
-        float left = (y[0] - y[2] + y[4] - y[6]) * 0.45f;
-        float right = (y[1] - y[3] + y[5] - y[7]) * 0.45f;
-        shimmerFeedback[0] = left;
-        shimmerFeedback[1] = right;
-
-        if (gated)
         {
-            if (gateTimer > 0.0f)
-            {
-                gateTimer -= 1.0f;
-                gateLevel += (1.0f - gateLevel) * attack;
-            }
-            else
-                gateLevel -= gateLevel * release;
-            left *= gateLevel * 1.6f;
-            right *= gateLevel * 1.6f;
+            const float* v = x[i & 1];
+            float w[kRun];
+            for (int s = 0; s < m; ++s)
+                w[s] = 0.5f * v[s] + y[i][s] - k[s];
+            copyToLine (combs[i], w, m);
         }
 
-        outL[s] = left;
-        outR[s] = right;
+        for (int s = 0; s < m; ++s)
+        {
+            float l = left[s];
+            float r = right[s];
+            if (gated)
+            {
+                if (std::fabs (inL[start + s]) + std::fabs (inR[start + s]) > gateThreshold)
+                    gateTimer = gateHold;
+                if (gateTimer > 0.0f)
+                {
+                    gateTimer -= 1.0f;
+                    gateLevel += (1.0f - gateLevel) * attack;
+                }
+                else
+                    gateLevel -= gateLevel * release;
+                l *= gateLevel * 1.6f;
+                r *= gateLevel * 1.6f;
+            }
+            outL[start + s] = l;
+            outR[start + s] = r;
+        }
     }
 }
 
@@ -414,21 +649,44 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
     DelayLine& left = delayLines[0];
     DelayLine& right = delayLines[1];
 
+    // Runs that read only what was written before them: the glide keeps the delay between its
+    // current value and the target, so a run shorter than the smaller of the two (times the
+    // shortest tap's share) reads nothing of its own writes.
+    static constexpr int kEchoRun = 64;
+    auto echoRun = [this] (float target, float share) {
+        return std::clamp (int (std::min (smoothedDelay, target) * share) - 1, 1, kEchoRun);
+    };
+
     switch (type)
     {
         case fxStereoDelay:
         {
             const float rightScale = 1.0f - 0.3f * p[3];
-            for (int s = 0; s < n; ++s)
+            for (int start = 0; start < n;)
             {
-                glideDelay (q, glide);
-                const float m = smoothedDelay;
-                const float rL = readDelayInterpolated (left, m);
-                const float rR = readDelayInterpolated (right, rightScale * m);
-                writeDelay (left, inL[s] + f * onePole (feedbackTone[0], rL, k));
-                writeDelay (right, inR[s] + f * onePole (feedbackTone[1], rR, k));
-                outL[s] = rL;
-                outR[s] = rR;
+                const int m = std::min (n - start, echoRun (q, rightScale));
+                float delayL[kEchoRun], delayR[kEchoRun], rL[kEchoRun], rR[kEchoRun], wL[kEchoRun], wR[kEchoRun];
+                for (int s = 0; s < m; ++s)
+                {
+                    glideDelay (q, glide);
+                    delayL[s] = smoothedDelay;
+                    delayR[s] = rightScale * smoothedDelay;
+                }
+                readDelayRun (left, delayL, m, rL);
+                readDelayRun (right, delayR, m, rR);
+                float toneL = feedbackTone[0], toneR = feedbackTone[1];
+                for (int s = 0; s < m; ++s)
+                {
+                    wL[s] = inL[start + s] + f * onePole (toneL, rL[s], k);
+                    wR[s] = inR[start + s] + f * onePole (toneR, rR[s], k);
+                }
+                feedbackTone[0] = toneL;
+                feedbackTone[1] = toneR;
+                copyToLine (left, wL, m);
+                copyToLine (right, wR, m);
+                std::copy (rL, rL + m, outL + start);
+                std::copy (rR, rR + m, outR + start);
+                start += m;
             }
             break;
         }
@@ -436,18 +694,35 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
         case fxPingPong:
         {
             const float w = 0.5f + 0.5f * p[3];
-            for (int s = 0; s < n; ++s)
+            for (int start = 0; start < n;)
             {
-                glideDelay (q, glide);
-                const float m = smoothedDelay;
-                const float rL = readDelayInterpolated (left, m);
-                const float rR = readDelayInterpolated (right, m);
-                const float mid = 0.5f * (inL[s] + inR[s]);
-                // The feedback gain applies once per trip through both lines.
-                writeDelay (left, mid + f * onePole (feedbackTone[1], rR, k));
-                writeDelay (right, onePole (feedbackTone[0], rL, k));
-                outL[s] = w * rL + (1.0f - w) * rR;
-                outR[s] = w * rR + (1.0f - w) * rL;
+                const int m = std::min (n - start, echoRun (q, 1.0f));
+                float delay[kEchoRun], rL[kEchoRun], rR[kEchoRun], wL[kEchoRun], wR[kEchoRun];
+                for (int s = 0; s < m; ++s)
+                {
+                    glideDelay (q, glide);
+                    delay[s] = smoothedDelay;
+                }
+                readDelayRun (left, delay, m, rL);
+                readDelayRun (right, delay, m, rR);
+                float toneL = feedbackTone[0], toneR = feedbackTone[1];
+                for (int s = 0; s < m; ++s)
+                {
+                    const float mid = 0.5f * (inL[start + s] + inR[start + s]);
+                    // The feedback gain applies once per trip through both lines.
+                    wL[s] = mid + f * onePole (toneR, rR[s], k);
+                    wR[s] = onePole (toneL, rL[s], k);
+                }
+                feedbackTone[0] = toneL;
+                feedbackTone[1] = toneR;
+                copyToLine (left, wL, m);
+                copyToLine (right, wR, m);
+                for (int s = 0; s < m; ++s)
+                {
+                    outL[start + s] = w * rL[s] + (1.0f - w) * rR[s];
+                    outR[start + s] = w * rR[s] + (1.0f - w) * rL[s];
+                }
+                start += m;
             }
             break;
         }
@@ -518,8 +793,10 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                 float q2 = reversePhase + 0.5f;
                 wrapPhase (q2);
                 // The read point moves away faster than the line is written, so the audio runs backwards.
-                const float tap1 = readDelayInterpolated (left, 2.0f + 2.0f * reversePhase * m) * raisedCosine (reversePhase);
-                const float tap2 = readDelayInterpolated (left, 2.0f + 2.0f * q2 * m) * raisedCosine (q2);
+                // The second window is half a cycle on, so its raised-cosine weight is one minus the first's.
+                const float weight = raisedCosine (reversePhase);
+                const float tap1 = readDelayInterpolated (left, 2.0f + 2.0f * reversePhase * m) * weight;
+                const float tap2 = readDelayInterpolated (left, 2.0f + 2.0f * q2 * m) * (1.0f - weight);
                 writeDelay (left, 0.5f * (inL[s] + inR[s]) + 0.7f * f * onePole (feedbackTone[0], tap1 + tap2, k));
                 outL[s] = w * tap1 + (1.0f - w) * tap2;
                 outR[s] = w * tap2 + (1.0f - w) * tap1;
@@ -589,30 +866,60 @@ void SendFx::processModulation (const float* inL, const float* inR, float* outL,
     {
         const float fb = 0.85f * p[2];
         const float maxFreq = 0.45f * sr;
-        for (int s = 0; s < n; ++s)
+        const float spread = 0.25f * p[3];
+        constexpr int kRun = 64;
+        for (int start = 0; start < n; start += kRun)
         {
-            modPhase += lfoIncrement;
-            wrapPhase (modPhase);
-            const float ph = float (modPhase);
-            const float x[2] = { inL[s] + fb * modFeedback[0], inR[s] + fb * modFeedback[1] };
-            for (int ch = 0; ch < 2; ++ch)
+            const int m = std::min (kRun, n - start);
+
+            // The allpass coefficients of the run first, in one pass that vectorises: the sweep
+            // frequency 200 x 2^(2 + 2.2 p2 sin), then (tan t - 1) / (tan t + 1) with
+            // t = pi f / sr, written as (sin t - cos t) / (sin t + cos t).
+            float coefficient[2][kRun];
+            float ph[kRun];
+            for (int s = 0; s < m; ++s)
             {
-                const float freq = std::min (maxFreq, 200.0f * std::exp2 (2.0f + 2.2f * p[1] * std::sin (dspTwoPi * (ph + 0.25f * p[3] * float (ch)))));
-                const float tn = std::tan (dspPi * freq / sr);
-                const float a = (tn - 1.0f) / (tn + 1.0f);
-                float v = x[ch];
-                float* st = phaserStates + ch * 12;
-                for (int stage = 0; stage < 6; ++stage, st += 2)
-                {
-                    const float y = a * v + st[0] - a * st[1];
-                    st[0] = v;
-                    st[1] = y;
-                    v = y;
-                }
-                modFeedback[ch] = v;
+                modPhase += lfoIncrement;
+                wrapPhase (modPhase);
+                ph[s] = float (modPhase);
             }
-            outL[s] = modFeedback[0];
-            outR[s] = modFeedback[1];
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < m; ++s)
+                {
+                    const float sweep = sinCycles (ph[s] + spread * float (ch));
+                    const float freq = std::min (maxFreq, 200.0f * exp2Fast (2.0f + 2.2f * p[1] * sweep));
+                    const float half = freq / sr * 0.5f;
+                    const float sn = sinCycles (half);
+                    const float cs = sinCycles (half + 0.25f);
+                    coefficient[ch][s] = (sn - cs) / (sn + cs);
+                }
+
+            float st[24];
+            std::copy (std::begin (phaserStates), std::end (phaserStates), st);
+            float fedL = modFeedback[0], fedR = modFeedback[1];
+            for (int s = 0; s < m; ++s)
+            {
+                float v[2] = { inL[start + s] + fb * fedL, inR[start + s] + fb * fedR };
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float a = coefficient[ch][s];
+                    float* stage = st + ch * 12;
+                    for (int k = 0; k < 6; ++k, stage += 2)
+                    {
+                        const float y = a * v[ch] + stage[0] - a * stage[1];
+                        stage[0] = v[ch];
+                        stage[1] = y;
+                        v[ch] = y;
+                    }
+                }
+                fedL = v[0];
+                fedR = v[1];
+                outL[start + s] = fedL;
+                outR[start + s] = fedR;
+            }
+            std::copy (st, st + 24, std::begin (phaserStates));
+            modFeedback[0] = fedL;
+            modFeedback[1] = fedR;
         }
         return;
     }
