@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace
 {
 // A header claiming an absurd rate would otherwise size the buffer from 120 seconds of it.
@@ -18,6 +20,8 @@ constexpr int kMinImportSamples = 8;
 // frames per block instead of asking for gigabytes.
 constexpr int kImportBlockFloats = 1 << 20;
 constexpr int kImportBlockFrames = 65536;
+// More frames per byte than any codec packs (FLAC's constant blocks come to some 5500).
+constexpr juce::int64 kMaxFramesPerCodedByte = 8192;
 
 constexpr juce::uint32 kRetireMilliseconds = 3000;
 constexpr double kFactoryRate = 44100.0;
@@ -65,6 +69,25 @@ std::unique_ptr<juce::AudioFormatReader> probeReader (juce::AudioFormatManager& 
             return std::unique_ptr<juce::AudioFormatReader> (reader);
     }
     return {};
+}
+
+// A named pipe or a device (a crafted state may name "/dev/stdin") would block or never end.
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+// A header may claim far more audio than the file holds (a cut-off copy, a crafted file), which
+// would import as minutes of silence: an uncompressed file holds at most its size in frames.
+juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    const auto format = reader.getFormatName();
+    const bool uncompressed = format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    if (uncompressed && bytesPerFrame > 0)
+        return fileBytes / bytesPerFrame;
+    return fileBytes * kMaxFramesPerCodedByte;
 }
 
 void renderHit (std::vector<float>& out, const FactoryHit& hit)
@@ -174,6 +197,8 @@ void TorvinDrumsProcessor::freeRetiredSamples (juce::uint32 now)
 juce::String TorvinDrumsProcessor::importSample (const juce::File& file, int& slotUsed, int requestedSlot)
 {
     const auto unreadable = "Couldn't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3)";
+    if (! isRegularFile (file))
+        return unreadable;
 
     // A known extension picks the format; a file that fails it is refused rather than decoded
     // as something else.
@@ -186,7 +211,8 @@ juce::String TorvinDrumsProcessor::importSample (const juce::File& file, int& sl
     if (reader == nullptr || ! (rate > 0.0 && rate <= kMaxImportSampleRate))
         return unreadable;
 
-    const auto n = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (kMaxImportSeconds * rate));
+    const auto n = (int) std::min ({ reader->lengthInSamples, (juce::int64) (kMaxImportSeconds * rate),
+                                     framesTheFileCanHold (*reader, std::max<juce::int64> (file.getSize(), 0)) });
     if (n < kMinImportSamples)
         return file.getFileName() + " is empty";
 

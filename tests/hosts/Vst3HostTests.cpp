@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -66,10 +68,30 @@ struct HostTransport : juce::AudioPlayHead
 
 struct PlayResult
 {
-    float peak = 0.0f;
-    bool finite = true;
+    float peak = 0.0f; // of the main output
+    bool finite = true; // every output channel
+    bool subnormal = false; // any output channel
     int midiOut = 0;
+
+    bool clean() const { return finite && ! subnormal; }
 };
+
+// Every channel of the block checked; the peak is taken from the main output only.
+void inspect (const juce::AudioBuffer<float>& buffer, int numSamples, PlayResult& result)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* data = buffer.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float v = data[i];
+            result.finite = result.finite && std::isfinite (v);
+            result.subnormal = result.subnormal || std::fpclassify (v) == FP_SUBNORMAL;
+            if (c < 2)
+                result.peak = std::max (result.peak, std::abs (v));
+        }
+    }
+}
 
 // Plays `seconds` in blocks, with the host transport advancing while it plays and, when asked,
 // a note on every beat.
@@ -79,7 +101,7 @@ PlayResult play (juce::AudioPluginInstance& instance, HostTransport& transport, 
     const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
-    const auto blocks = (int) (seconds * transport.rate / block);
+    const auto blocks = std::max (1, (int) (seconds * transport.rate / block));
     const int samplesPerBeat = (int) (transport.rate * 60.0 / transport.bpm);
     juce::int64 position = 0;
     for (int b = 0; b < blocks; ++b)
@@ -90,15 +112,7 @@ PlayResult play (juce::AudioPluginInstance& instance, HostTransport& transport, 
             if (notes && (position + i) % samplesPerBeat == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) ((position + i) / samplesPerBeat) % 8, (juce::uint8) 110), i);
         instance.processBlock (buffer, midi);
-        for (int c = 0; c < std::min (2, buffer.getNumChannels()); ++c)
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                const float v = buffer.getSample (c, i);
-                result.finite = result.finite && std::isfinite (v);
-                result.peak = std::max (result.peak, std::abs (v));
-            }
-        }
+        inspect (buffer, block, result);
         result.midiOut += midi.getNumEvents();
         position += block;
         if (transport.playing)
@@ -138,6 +152,37 @@ juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& hostState, co
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary (*xml, result);
     return result;
+}
+
+// The plug-in's own parameters, the bypass that the VST3 client adds left out.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : instance.getParameters())
+        if (p != instance.getBypassParameter())
+            result.add (p);
+    return result;
+}
+
+void randomiseParameters (juce::AudioPluginInstance& instance, juce::Random& random)
+{
+    for (auto* p : ownParameters (instance))
+        p->setValueNotifyingHost (random.nextFloat());
+}
+
+// Pumps the message loop until done() holds, so that other threads may take JUCE's message
+// manager lock, as the hosting code does for every state call.
+template <typename Done>
+bool pumpMessagesUntil (Done done, int timeoutMs = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
 }
 } // namespace
 
@@ -189,7 +234,7 @@ TEST (Vst3Host, PlaysAtEveryRateWithHostTransportAndNotes)
 
         // The default project plays along with the host.
         const auto sequenced = play (*instance, transport, 2.0, 512, false);
-        EXPECT_TRUE (sequenced.finite);
+        EXPECT_TRUE (sequenced.clean());
         EXPECT_GT (sequenced.peak, 0.001f);
         EXPECT_LT (sequenced.peak, 4.0f);
 
@@ -198,10 +243,10 @@ TEST (Vst3Host, PlaysAtEveryRateWithHostTransportAndNotes)
         play (*instance, transport, 3.0, 512, false); // tails die away
         const float quiet = play (*instance, transport, 0.5, 512, false).peak;
         const auto played = play (*instance, transport, 1.0, 512, true);
-        EXPECT_TRUE (played.finite);
+        EXPECT_TRUE (played.clean());
         EXPECT_GT (played.peak, std::max (0.001f, 4.0f * quiet));
         transport.playing = true;
-        EXPECT_TRUE (play (*instance, transport, 1.0, 512, true).finite);
+        EXPECT_TRUE (play (*instance, transport, 1.0, 512, true).clean());
         instance->releaseResources();
     }
     instance->setPlayHead (nullptr);
@@ -219,7 +264,7 @@ TEST (Vst3Host, BlocksOfManySizes)
     {
         SCOPED_TRACE (block);
         const auto result = play (*instance, transport, 0.25, block);
-        EXPECT_TRUE (result.finite);
+        EXPECT_TRUE (result.clean());
     }
     EXPECT_GT (play (*instance, transport, 1.0, 256).peak, 0.001f);
     instance->setPlayHead (nullptr);
@@ -303,4 +348,267 @@ TEST (Vst3Host, DamagedStatesChangeNothing)
         EXPECT_EQ (stateOf (*instance), saved) << trial;
     }
     EXPECT_NEAR (findParameter (*instance, "Swing")->getValue(), 0.6f, 1e-6f);
+}
+
+TEST (Vst3Host, StateRoundTripAfterRandomParameterValues)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    HostTransport transport;
+    first->setPlayHead (&transport);
+    first->prepareToPlay (48000.0, 512);
+
+    juce::Random random (19);
+    for (int trial = 0; trial < 4; ++trial)
+    {
+        SCOPED_TRACE (trial);
+        randomiseParameters (*first, random);
+        play (*first, transport, 0.05, 512);
+        const auto saved = stateOf (*first);
+        EXPECT_EQ (stateOf (*first), saved);
+
+        // Into another instance, and back into the first after other random values.
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (stateOf (*second), saved);
+        randomiseParameters (*first, random);
+        play (*first, transport, 0.05, 512);
+        first->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (stateOf (*first), saved);
+
+        // Both restored through the plug-in: the same values. A switch or choice that the restore
+        // left where it was keeps the raw value the host last sent, so those compare by their text.
+        const auto mine = ownParameters (*first);
+        const auto theirs = ownParameters (*second);
+        ASSERT_EQ (mine.size(), theirs.size());
+        for (int i = 0; i < mine.size(); ++i)
+        {
+            if (mine[i]->isDiscrete() || mine[i]->isBoolean())
+                ASSERT_EQ (theirs[i]->getCurrentValueAsText(), mine[i]->getCurrentValueAsText()) << mine[i]->getName (100);
+            else
+                ASSERT_FLOAT_EQ (theirs[i]->getValue(), mine[i]->getValue()) << mine[i]->getName (100);
+        }
+        EXPECT_TRUE (play (*first, transport, 0.1, 512).clean());
+    }
+    first->setPlayHead (nullptr);
+}
+
+// A host thread restores states while the audio thread plays, as hosts do.
+TEST (Vst3Host, StateSetFromABackgroundThreadWhilePlaying)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (48000.0, 256);
+
+    juce::Random random (23);
+    randomiseParameters (*instance, random);
+    const auto a = stateOf (*instance);
+    randomiseParameters (*instance, random);
+    const auto b = stateOf (*instance);
+    ASSERT_NE (a, b);
+
+    std::atomic<bool> restoring { true };
+    PlayResult played;
+    std::thread audio ([&] {
+        while (restoring.load())
+        {
+            const auto r = play (*instance, transport, 0.02, 256);
+            played.finite = played.finite && r.finite;
+            played.subnormal = played.subnormal || r.subnormal;
+        }
+    });
+    juce::MemoryBlock afterLast;
+    std::thread host ([&] {
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto& state = i % 2 == 0 ? b : a;
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+        }
+        instance->getStateInformation (afterLast);
+        restoring.store (false);
+    });
+    // A host thread that never finishes ends the test process here (joinable threads terminate).
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! restoring.load(); })) << "state calls on a host thread did not finish";
+    host.join();
+    audio.join();
+
+    EXPECT_EQ (afterLast, a);
+    EXPECT_EQ (stateOf (*instance), a);
+    EXPECT_TRUE (played.clean());
+    instance->setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, RandomAutomationEvery32SamplesWhilePlaying)
+{
+    auto instance = load (48000.0, 32);
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (48000.0, 32);
+    const auto defaults = stateOf (*instance);
+    const auto parameters = ownParameters (*instance);
+
+    // 20 s in blocks of 32, up to ten parameters moved before each block.
+    juce::Random random (29);
+    PlayResult total;
+    for (int b = 0; b < 20 * 48000 / 32; ++b)
+    {
+        for (int n = random.nextInt (11); --n >= 0;)
+            parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+        const auto r = play (*instance, transport, 0.0, 32, b % 750 == 0);
+        total.finite = total.finite && r.finite;
+        total.subnormal = total.subnormal || r.subnormal;
+    }
+    EXPECT_TRUE (total.finite);
+    EXPECT_FALSE (total.subnormal);
+
+    // Whatever the automation left behind, the default project plays again once restored.
+    instance->setStateInformation (defaults.getData(), (int) defaults.getSize());
+    play (*instance, transport, 0.5, 512);
+    const auto after = play (*instance, transport, 2.0, 512);
+    EXPECT_TRUE (after.clean());
+    EXPECT_GT (after.peak, 0.001f);
+    instance->setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, EveryRateAndBlockSizeReprepared)
+{
+    auto instance = load (44100.0, 512);
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        transport.rate = rate;
+        // Prepared again for every size without a release in between; the last block is
+        // larger than prepared.
+        for (int block : { 1, 7, 64, 512, 1024, 4096, 8192 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (block));
+            instance->prepareToPlay (rate, block == 8192 ? 512 : block);
+            transport.ppq = 0.0;
+            const auto result = play (*instance, transport, std::max (0.15, 3.0 * block / rate), block);
+            EXPECT_TRUE (result.finite);
+            EXPECT_FALSE (result.subnormal);
+            EXPECT_GT (result.peak, 0.001f);
+            EXPECT_LT (result.peak, 4.0f);
+        }
+    }
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, EverySupportedBusLayout)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    using Set = juce::AudioChannelSet;
+
+    const auto layoutOf = [] (Set input, Set main, int trackMask, Set track = Set::stereo()) {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.outputBuses.add (main);
+        for (int t = 0; t < 8; ++t)
+            layout.outputBuses.add ((trackMask >> t) & 1 ? track : Set::disabled());
+        return layout;
+    };
+
+    // Refused: a main output other than stereo, a track bus other than stereo, a wide input.
+    for (const auto& refused : { layoutOf (Set::stereo(), Set::mono(), 0), layoutOf (Set::stereo(), Set::stereo(), 1, Set::mono()),
+                                 layoutOf (Set::create5point1(), Set::stereo(), 0) })
+    {
+        instance->releaseResources();
+        EXPECT_FALSE (instance->setBusesLayout (refused)) << refused.getMainInputChannelSet().getDescription() << " in, "
+                                                          << refused.getMainOutputChannelSet().getDescription() << " out, "
+                                                          << refused.getChannelSet (false, 1).getDescription() << " on track 1";
+    }
+
+    // Accepted: the input off, mono or stereo with every combination of the eight track buses.
+    for (const auto input : { Set::disabled(), Set::mono(), Set::stereo() })
+    {
+        for (int mask = 0; mask < 256; ++mask)
+        {
+            SCOPED_TRACE (input.getDescription() + ", track buses " + juce::String::toHexString (mask));
+            const auto layout = layoutOf (input, Set::stereo(), mask);
+            instance->releaseResources();
+            ASSERT_TRUE (instance->setBusesLayout (layout));
+            EXPECT_EQ (instance->getBusesLayout(), layout);
+            EXPECT_EQ (instance->getTotalNumOutputChannels(), 2 + 2 * juce::countNumberOfBits ((juce::uint32) mask));
+            instance->prepareToPlay (48000.0, 512);
+            transport.ppq = 0.0;
+            const auto result = play (*instance, transport, 0.03, 512);
+            EXPECT_TRUE (result.clean());
+            EXPECT_GT (result.peak, 0.001f);
+        }
+    }
+
+    // A VST3 host may switch off any bus, the main output too: the client then renders into a
+    // bus of its own, and nothing breaks.
+    instance->releaseResources();
+    EXPECT_TRUE (instance->setBusesLayout (layoutOf (Set::stereo(), Set::disabled(), 0x81)));
+    instance->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (play (*instance, transport, 0.2, 512).clean());
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, NoteOnAndOffPlayEveryTrack)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    HostTransport transport;
+    transport.playing = false;
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (48000.0, 512);
+    play (*instance, transport, 1.0, 512, false);
+
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    const auto block = [&] (int note, bool on) {
+        buffer.clear();
+        midi.clear();
+        if (note >= 0)
+            midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 120) : juce::MidiMessage::noteOff (1, note), 17);
+        instance->processBlock (buffer, midi);
+        PlayResult r;
+        inspect (buffer, buffer.getNumSamples(), r);
+        return r;
+    };
+
+    for (int t = 0; t < 8; ++t)
+    {
+        SCOPED_TRACE ("track " + juce::String (t + 1));
+        for (int b = 0; b < 150; ++b) // 1.6 s for the last track's tail
+            block (-1, false);
+        PlayResult quiet;
+        for (int b = 0; b < 4; ++b)
+            quiet.peak = std::max (quiet.peak, block (-1, false).peak);
+
+        PlayResult hit = block (36 + t, true);
+        for (int b = 0; b < 12; ++b)
+        {
+            const auto r = block (b == 6 ? 36 + t : -1, false); // off after 70 ms
+            hit.peak = std::max (hit.peak, r.peak);
+            hit.finite = hit.finite && r.finite;
+            hit.subnormal = hit.subnormal || r.subnormal;
+        }
+        EXPECT_TRUE (hit.clean());
+        EXPECT_GT (hit.peak, std::max (0.001f, 4.0f * quiet.peak));
+    }
+    instance->setPlayHead (nullptr);
+}
+
+TEST (Vst3Host, EditorOpensAndCloses)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    if (! instance->hasEditor())
+        GTEST_SKIP() << "the plug-in has no editor yet";
+    ADD_FAILURE() << "the plug-in has an editor now: open and close it here, also while processing";
 }

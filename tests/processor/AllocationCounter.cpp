@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 // The C allocator is replaced so that JUCE's own containers (which call malloc and realloc
-// directly) are counted as well as operator new, which ends in malloc. A sanitizer build keeps
-// its own allocator and counts nothing.
+// directly) are counted as well as operator new and delete, which end in malloc and free.
+// A sanitizer build keeps its own allocator and counts nothing.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define KELVANE_SANITIZED 1
@@ -20,12 +20,15 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t counted = 0;
+thread_local std::size_t freed = 0;
 } // namespace
 
 #if KELVANE_COUNT_ALLOCATIONS
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (std::size_t size)
 {
@@ -48,13 +51,42 @@ extern "C" void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 
+// Over-aligned operator new ends here.
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    if (counting)
+        ++counted;
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    if (counting)
+        ++counted;
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr && size != 0)
+        return 12; // ENOMEM
+    *result = p;
+    return 0;
+}
+
+extern "C" void free (void* p)
+{
+    if (counting && p != nullptr)
+        ++freed;
+    __libc_free (p);
+}
+
 #endif
 
 namespace bxtest
 {
 bool allocationCountingAvailable() { return KELVANE_COUNT_ALLOCATIONS != 0; }
 
-AllocationCount::AllocationCount() : start (counted) { counting = true; }
+AllocationCount::AllocationCount() : start (counted), startFreed (freed) { counting = true; }
 AllocationCount::~AllocationCount() { counting = false; }
 std::size_t AllocationCount::allocations() const { return counted - start; }
+std::size_t AllocationCount::deallocations() const { return freed - startFreed; }
 } // namespace bxtest

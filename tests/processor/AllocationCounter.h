@@ -7,16 +7,18 @@ namespace bxtest
 // False in a sanitizer build, whose allocator cannot be replaced.
 bool allocationCountingAvailable();
 
-// Counts heap allocations (malloc, calloc, realloc, and so operator new) made on the constructing
-// thread while it lives. Other threads, such as the wavetable bank's, are not counted.
+// Counts heap allocations (malloc, calloc, realloc, aligned allocations, and so operator new) and
+// frees (free, and so operator delete) made on the constructing thread while it lives. Other
+// threads, such as the wavetable bank's, are not counted.
 class AllocationCount
 {
 public:
     AllocationCount();
     ~AllocationCount();
     size_t allocations() const;
+    size_t deallocations() const;
 
 private:
-    size_t start;
+    size_t start, startFreed;
 };
 } // namespace bxtest

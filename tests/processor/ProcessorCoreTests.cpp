@@ -455,43 +455,79 @@ TEST (ProcessorCore, ProcessBlockAllocatesNothing)
     TorvinDrumsProcessor p;
     ASSERT_TRUE (p.setBusesLayout (allTracksStereo()));
     p.params[(size_t) globalIndex (bx::GlobalParam::midiout)]->setValueNotifyingHost (1.0f);
+    {
+        // Every track of the playing pattern has hits, so every voice path runs.
+        const juce::SpinLock::ScopedLockType lock (p.engine.modelLock);
+        auto& pattern = p.project->patterns[p.engine.currentPattern.load()];
+        for (int t = 0; t < bx::kNumTracks; ++t)
+            for (int s = t % 2; s < bx::kNumSteps; s += 2)
+                pattern.tracks[t].steps[s].trig = 1;
+    }
     FakePlayHead head;
     head.position = juce::AudioPlayHead::PositionInfo();
     head.position->setBpm (128.0);
     head.position->setPpqPosition (0.0);
     head.position->setIsPlaying (true);
     p.setPlayHead (&head);
-    prepare (p, 48000.0, 512);
+    constexpr double rate = 48000.0;
+    prepare (p, rate, 512);
 
-    juce::AudioBuffer<float> buffer (18, 5000);
+    constexpr int kLargest = 5000; // above the prepared size and the chunk
+    juce::AudioBuffer<float> buffer (18, kLargest);
     juce::MidiBuffer midi;
     midi.ensureSize (16384);
 
-    auto play = [&] (int blocks, int size) {
-        for (int b = 0; b < blocks; ++b)
+    // Plays about `seconds` in blocks of `size`, with a note for every track in turn and a
+    // controller change in each block.
+    int blockCount = 0;
+    auto play = [&] (int size, double seconds) {
+        const int blocks = std::max (1, (int) (seconds * rate / size));
+        for (int b = 0; b < blocks; ++b, ++blockCount)
         {
             buffer.clear();
             midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + b % 8, (juce::uint8) 100), 0);
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, b % 128), 1);
+            if (blockCount % std::max (1, 2400 / size) == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (blockCount / std::max (1, 2400 / size)) % 8, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, blockCount % 128), size - 1);
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 18, size);
             p.processBlock (view, midi);
-            head.position->setPpqPosition (*head.position->getPpqPosition() + size * 128.0 / 60.0 / 48000.0);
+            head.position->setPpqPosition (*head.position->getPpqPosition() + size * 128.0 / 60.0 / rate);
         }
     };
 
     {
-        // The counter sees JUCE's own containers.
+        // The counter sees JUCE's own containers, both ways.
         const AllocationCount probe;
-        juce::MidiBuffer fresh;
-        fresh.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        {
+            juce::MidiBuffer fresh;
+            fresh.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        }
         ASSERT_GT (probe.allocations(), 0u);
+        ASSERT_GT (probe.deallocations(), 0u);
     }
 
-    play (40, 512); // first hits, wavetable requests, voices warmed up
-    const AllocationCount count;
-    play (200, 512);
-    play (10, 5000);
-    play (50, 1);
-    EXPECT_EQ (count.allocations(), 0u);
+    play (512, 0.0); // the first call may set things up
+    int triggersBefore[bx::kNumTracks];
+    for (int t = 0; t < bx::kNumTracks; ++t)
+        triggersBefore[t] = p.engine.triggerCounts[t].load();
+
+    // Counted per block size and checked after counting stops (a failure message allocates).
+    constexpr int sizes[] = { 512, 1, 7, 64, 2048, kLargest, 1024 };
+    size_t allocations[std::size (sizes)] {}, deallocations[std::size (sizes)] {};
+    {
+        const AllocationCount count;
+        for (size_t i = 0; i < std::size (sizes); ++i)
+        {
+            play (sizes[i], 0.5);
+            allocations[i] = count.allocations();
+            deallocations[i] = count.deallocations();
+        }
+    }
+    for (size_t i = 0; i < std::size (sizes); ++i)
+    {
+        EXPECT_EQ (allocations[i], 0u) << "up to blocks of " << sizes[i];
+        EXPECT_EQ (deallocations[i], 0u) << "up to blocks of " << sizes[i];
+    }
+    for (int t = 0; t < bx::kNumTracks; ++t)
+        EXPECT_GT (p.engine.triggerCounts[t].load(), triggersBefore[t]) << "track " << t + 1;
 }

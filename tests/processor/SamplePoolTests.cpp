@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bxtest;
 
@@ -258,6 +264,106 @@ TEST (SamplePool, ImportCutsAtTwoMinutesAndMixesManyChannels)
             sum += perChannel (c, i);
         EXPECT_NEAR (mixed.samples[(size_t) i], sum * (1.0f / (float) channels), 1.0e-5f) << i;
     }
+}
+
+// A header claiming far more audio than the file holds imports what is there, not minutes of
+// silence (a few hundred megabytes for a file of a few bytes).
+TEST (SamplePool, ImportKeepsToWhatTheFileCanHold)
+{
+    TempHome home;
+    TorvinDrumsProcessor p;
+    const auto ramp = [] (int, int i) { return (float) (i % 100) / 200.0f; };
+    const auto patched = [&] (juce::AudioFormat& format, const juce::String& name, double rate, int frames,
+                              const std::function<void (juce::MemoryBlock&)>& patch) {
+        const auto file = home.folder.getChildFile (name);
+        writeAudio (format, file, 1, frames, rate, 16, ramp);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        patch (bytes);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+    const auto setBytes = [] (juce::MemoryBlock& bytes, int offset, std::initializer_list<int> values) {
+        for (const int v : values)
+            bytes[(size_t) offset++] = (char) v;
+    };
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    // The data chunk's size, little-endian.
+    const auto wavFile = patched (wav, "claims.wav", 48000.0, 2000, [&] (juce::MemoryBlock& b) {
+        setBytes (b, findChunk (b, "data") + 4, { 0xf0, 0xff, 0xff, 0x7f });
+    });
+    // The frame count in COMM and the size of SSND, big-endian.
+    const auto aiffFile = patched (aiff, "claims.aiff", 48000.0, 2000, [&] (juce::MemoryBlock& b) {
+        setBytes (b, findChunk (b, "COMM") + 10, { 0x7f, 0xff, 0xff, 0xf0 });
+        setBytes (b, findChunk (b, "SSND") + 4, { 0x7f, 0xff, 0xff, 0xf0 });
+    });
+    // STREAMINFO's 36-bit sample count, after the rate, channel and depth fields.
+    const auto flacFile = patched (flac, "claims.flac", 192000.0, 8, [&] (juce::MemoryBlock& b) {
+        b[21] = (char) (b[21] | 0x0f);
+        setBytes (b, 22, { 0xff, 0xff, 0xff, 0xff });
+    });
+
+    int used = -1;
+    ASSERT_EQ (p.importSample (wavFile, used, 10), "");
+    const auto& fromWav = p.samplePool[10]->samples;
+    // At most the header's bytes more than the frames written, and those exactly.
+    EXPECT_GE (fromWav.size(), 2000u);
+    EXPECT_LE (fromWav.size(), 2000u + 64u);
+    for (int i = 0; i < 2000; i += 333)
+        EXPECT_NEAR (fromWav[(size_t) i], ramp (0, i), 1.0e-4f) << i;
+
+    ASSERT_EQ (p.importSample (aiffFile, used, 11), "");
+    EXPECT_GE (p.samplePool[11]->samples.size(), 2000u);
+    EXPECT_LE (p.samplePool[11]->samples.size(), 2000u + 64u);
+
+    ASSERT_EQ (p.importSample (flacFile, used, 12), "");
+    EXPECT_LT (p.samplePool[12]->samples.size(), (size_t) (10 * 192000)) << "of 120 s claimed";
+}
+
+// A named pipe blocks whoever opens it until a writer comes, and a device may never end: neither
+// is opened, whether the user or a state names it. A writer that comes after a while lets a
+// reader that did open the pipe go on, so the fault fails the test instead of hanging it.
+TEST (SamplePool, PipesAndDevicesAreNeverOpened)
+{
+    TempHome home;
+    const auto pipe = home.folder.getChildFile ("pipe.wav");
+    const juce::String pipePath = pipe.getFullPathName();
+    ASSERT_EQ (::mkfifo (pipePath.toRawUTF8(), 0600), 0);
+    std::atomic<bool> done { false };
+    std::thread watchdog ([&] {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            juce::Thread::sleep (10);
+            if (i > 300)
+                if (const int fd = ::open (pipePath.toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close (fd);
+        }
+    });
+
+    TorvinDrumsProcessor p;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto before = poolPointers (p);
+    int used = -1;
+    EXPECT_EQ (p.importSample (pipe, used, 5), "Couldn't read pipe.wav (use WAV, AIFF, FLAC, OGG or MP3)");
+    EXPECT_EQ (p.importSample (juce::File ("/dev/zero"), used, 5), "Couldn't read zero (use WAV, AIFF, FLAC, OGG or MP3)");
+
+    auto state = p.writeState();
+    juce::ValueTree entry ("Sample");
+    entry.setProperty ("slot", 5, nullptr);
+    entry.setProperty ("path", pipePath, nullptr);
+    entry.setProperty ("name", "pipe", nullptr);
+    state.getChildWithName ("Pool").appendChild (entry, nullptr);
+    EXPECT_TRUE (p.readState (state));
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+    done.store (true);
+    watchdog.join();
+
+    EXPECT_EQ (used, -1);
+    EXPECT_EQ (poolPointers (p), before);
+    EXPECT_LT (elapsed, 2500u);
 }
 
 TEST (SamplePool, NonFiniteAudioBecomesSilence)
