@@ -4,7 +4,7 @@
 // thread on request and published with one atomic store; the audio thread only loads a pointer
 // and, the first time a table is missing, raises its request flag and wakes the thread.
 
-#include "engine/wavetables/Spectra.h"
+#include "engine/wavetables/Harmonics.h"
 
 #include <juce_core/juce_core.h>
 

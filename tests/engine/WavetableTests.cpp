@@ -1,5 +1,5 @@
 #include "engine/wavetables/Bank.h"
-#include "engine/wavetables/Spectra.h"
+#include "engine/wavetables/Harmonics.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>

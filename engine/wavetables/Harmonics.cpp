@@ -1,4 +1,4 @@
-#include "engine/wavetables/Spectra.h"
+#include "engine/wavetables/Harmonics.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
