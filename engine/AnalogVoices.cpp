@@ -87,12 +87,6 @@ void oscillatorWaves (int wave, const double* phase, const float* increment, flo
     }
 }
 
-// Keeps long-decayed envelopes out of the denormal range; far below anything audible.
-void flushTiny (float& env) noexcept
-{
-    if (std::fabs (env) < 1.0e-20f)
-        env = 0.0f;
-}
 } // namespace
 
 void Voice::beginAnalogHit() noexcept

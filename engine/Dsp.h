@@ -283,4 +283,10 @@ inline float polyBlep (float t, float dt) noexcept
     }
     return 0.0f;
 }
+// Keeps long-decayed envelopes and filter states out of the denormal range; far below audible.
+inline void flushTiny (float& x) noexcept
+{
+    if (std::fabs (x) < 1.0e-20f)
+        x = 0.0f;
+}
 } // namespace bx

@@ -27,12 +27,6 @@ inline float sineOfCycles (float t) noexcept
     return (t - 4.0f * t * z) * q;
 }
 
-// Long-decayed envelopes would otherwise crawl through the denormal range.
-void flushTinyEnvelope (float& env) noexcept
-{
-    if (std::fabs (env) < 1.0e-20f)
-        env = 0.0f;
-}
 } // namespace
 
 void Voice::renderFm (float* out, int count) noexcept
@@ -203,11 +197,11 @@ void Voice::renderFm (float* out, int count) noexcept
     if (! active)
         return;
 
-    flushTinyEnvelope (pitchEnv);
-    flushTinyEnvelope (clickEnv);
-    flushTinyEnvelope (noiseEnv);
+    flushTiny (pitchEnv);
+    flushTiny (clickEnv);
+    flushTiny (noiseEnv);
     for (float& env : opEnv)
-        flushTinyEnvelope (env);
+        flushTiny (env);
 
     if (envStage != 2)
         return;

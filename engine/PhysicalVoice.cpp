@@ -43,12 +43,6 @@ struct PhysicalBlock
     float decayTime = 0.0f;
 };
 
-// Long-decayed envelopes and filter tails would otherwise crawl through the denormal range.
-void flushTinyValue (float& x) noexcept
-{
-    if (std::fabs (x) < 1.0e-20f)
-        x = 0.0f;
-}
 
 void silenceMode (Voice& v, int i) noexcept
 {
@@ -167,8 +161,8 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     // Upper modes die long before the voice does; their tails must not go denormal.
     for (int i = 0; i < modes; ++i)
     {
-        flushTinyValue (y1[i]);
-        flushTinyValue (y2[i]);
+        flushTiny (y1[i]);
+        flushTiny (y2[i]);
     }
     std::copy (y1, y1 + kModes, v.modeY1);
     std::copy (y2, y2 + kModes, v.modeY2);
@@ -289,11 +283,11 @@ void Voice::renderPhysical (float* out, int count) noexcept
         renderBank (*this, b, out, count);
     }
 
-    flushTinyValue (pitchEnv);
-    flushTinyValue (noiseEnv);
-    flushTinyValue (exciteEnv);
-    flushTinyValue (exciteLowpass);
-    flushTinyValue (shakerEnergy);
+    flushTiny (pitchEnv);
+    flushTiny (noiseEnv);
+    flushTiny (exciteEnv);
+    flushTiny (exciteLowpass);
+    flushTiny (shakerEnergy);
 }
 
 } // namespace bx

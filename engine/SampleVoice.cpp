@@ -75,12 +75,6 @@ float readCubic (const float* frames, int64_t count, double position) noexcept
     return ((c3 * f + c2) * f + c1) * f + x0;
 }
 
-// Long-decayed envelopes would otherwise crawl through the denormal range.
-void flushTinyEnvelope (float& env) noexcept
-{
-    if (std::fabs (env) < 1.0e-20f)
-        env = 0.0f;
-}
 } // namespace
 
 void Voice::beginSampleHit() noexcept
@@ -277,7 +271,7 @@ void Voice::renderSample (float* out, int count) noexcept
         out[s] += x * ampEnv * e;
 
         pitchEnv *= pitchFactor;
-        flushTinyEnvelope (pitchEnv);
+        flushTiny (pitchEnv);
         if (envStage == 2)
             ampEnv *= ampFactor;
 

@@ -15,12 +15,6 @@ namespace
 {
 constexpr double kTwoPi = 6.283185307179586;
 
-// Long-decayed envelopes would otherwise crawl through the denormal range.
-void flushTinyEnvelope (float& env) noexcept
-{
-    if (std::fabs (env) < 1.0e-20f)
-        env = 0.0f;
-}
 
 // The finest level whose harmonics all stay below `highest`: level L keeps 1024 >> L of them.
 int levelFor (float highest) noexcept
@@ -177,10 +171,10 @@ void Voice::renderWavetable (float* out, int count) noexcept
         }
     }
 
-    flushTinyEnvelope (pitchEnv);
-    flushTinyEnvelope (positionEnv);
-    flushTinyEnvelope (clickEnv);
-    flushTinyEnvelope (noiseEnv);
+    flushTiny (pitchEnv);
+    flushTiny (positionEnv);
+    flushTiny (clickEnv);
+    flushTiny (noiseEnv);
 
     if (envStage == 2 && ampEnv + (noise > 0.0f ? noiseEnv : 0.0f) < 0.0001f)
         active = false;
