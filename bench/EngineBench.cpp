@@ -93,14 +93,15 @@ void runEngineBench()
 {
     const double sr = 48000.0;
     std::printf ("Engine render, 60 s of audio at 48 kHz (audio seconds per CPU second)\n");
-    for (int block : { 512 })
+    for (int block : { 64, 512, 2048 })
     {
         Rig rig;
         std::printf ("  default project, block %4d: %8.1fx\n", block, measure (rig, sr, block, 60.0));
     }
     {
         Rig rig;
-        makeWorstCase (rig); if (getenv("WC")) std::printf ("  worst case,      block  512: %8.1fx\n", measure (rig, sr, 512, 60.0));
+        makeWorstCase (rig);
+        std::printf ("  worst case,      block  512: %8.1fx\n", measure (rig, sr, 512, 60.0));
     }
 }
 
