@@ -271,19 +271,48 @@ void Voice::renderAnalog (float* out, int count) noexcept
         for (int i = 0; i < n; ++i)
             f[i] = baseFrequency;
 
-    // 4. Oscillator 3's phase and every random draw of the block, in the order the samples make them.
-    //    The noise filter runs in the same loop, so that its chain overlaps the others.
+    // 4. The metal bank's squares, then oscillator 3's phase and every random draw of the block, in
+    //    the order the samples make them. The noise and metal filters run in the same loop, so that
+    //    their chains overlap the others.
+    float squares[kVoiceMaxBlock];
+    if (metal > 0.0f)
+    {
+        // Increments stay below 1 (at most 0.45 x 0.5 x 3.897 cycles), so one subtraction wraps.
+        // The six phases advance side by side, as independent chains.
+        double bank[6];
+        std::copy (phases + 6, phases + 12, bank);
+        double increments[6];
+        for (int k = 0; k < 6; ++k)
+            increments[k] = double (metalIncrements[k]);
+        for (int i = 0; i < n; ++i)
+        {
+            // The six +1 / -1 values add up exactly: twice the count of high halves, less six.
+            int high = 0;
+            for (int k = 0; k < 6; ++k)
+            {
+                const double next = bank[k] + increments[k];
+                bank[k] = next - (next >= 1.0 ? 1.0 : 0.0);
+                high += bank[k] < 0.5 ? 1 : 0;
+            }
+            squares[i] = float (2 * high - 6);
+        }
+        std::copy (bank, bank + 6, phases + 6);
+    }
     float d[kVoiceMaxBlock] {};
     float noiseTerm[kVoiceMaxBlock];
+    float metalTerm[kVoiceMaxBlock];
     double phase3[kVoiceMaxBlock];
-    if (osc3On || noise > 0.0f)
+    if (osc3On || noise > 0.0f || metal > 0.0f)
     {
         uint32_t state = noiseState;
         float held = randomStep;
         double phase = phases[5];
         SvfState svf = noiseFilter;
+        SvfState metalSvf = metalFilter;
         for (int i = 0; i < n; ++i)
         {
+            if (metal > 0.0f)
+                metalTerm[i] = svfTick (metalSvf, squares[i] / 6.0f).hp * metal * noiseAt[i] * 1.6f;
             if (osc3On)
             {
                 phase += double (f[i] * ratio3 / sampleRate);
@@ -306,6 +335,7 @@ void Voice::renderAnalog (float* out, int count) noexcept
         randomStep = held;
         phases[5] = phase;
         noiseFilter = svf;
+        metalFilter = metalSvf;
     }
     if (osc3On && wave3 != 3)
     {
@@ -421,38 +451,9 @@ void Voice::renderAnalog (float* out, int count) noexcept
         x[i] = click * clickAt[i] + tonal;
     }
 
-    float squares[kVoiceMaxBlock];
     if (metal > 0.0f)
-    {
-        // Increments stay below 1 (at most 0.45 x 0.5 x 3.897 cycles), so one subtraction wraps.
-        // The six phases advance side by side, as independent chains.
-        double bank[6];
-        std::copy (phases + 6, phases + 12, bank);
-        double increments[6];
-        for (int k = 0; k < 6; ++k)
-            increments[k] = double (metalIncrements[k]);
         for (int i = 0; i < n; ++i)
-        {
-            // The six +1 / -1 values add up exactly: twice the count of high halves, less six.
-            int high = 0;
-            for (int k = 0; k < 6; ++k)
-            {
-                const double next = bank[k] + increments[k];
-                bank[k] = next - (next >= 1.0 ? 1.0 : 0.0);
-                high += bank[k] < 0.5 ? 1 : 0;
-            }
-            squares[i] = float (2 * high - 6);
-        }
-        std::copy (bank, bank + 6, phases + 6);
-    }
-
-    if (metal > 0.0f)
-    {
-        SvfState svf = metalFilter;
-        for (int i = 0; i < n; ++i)
-            x[i] += svfTick (svf, squares[i] / 6.0f).hp * metal * noiseAt[i] * 1.6f;
-        metalFilter = svf;
-    }
+            x[i] += metalTerm[i];
 
     if (noise > 0.0f)
         for (int i = 0; i < n; ++i)

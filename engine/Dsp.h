@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace bx
@@ -162,6 +163,25 @@ struct PitchShiftLine
     }
 };
 
+// The last result of a costly function of one value: control values mostly repeat from one slice
+// to the next. A NaN input is worked out every time.
+struct Memo
+{
+    float input = std::numeric_limits<float>::quiet_NaN();
+    float output = 0.0f;
+
+    template <typename Function>
+    float operator() (float x, Function&& f) noexcept
+    {
+        if (! (x == input))
+        {
+            input = x;
+            output = f (x);
+        }
+        return output;
+    }
+};
+
 // Trapezoidal state-variable filter. The neutral record is at rest until svfCoefficients sets it.
 struct SvfState
 {
@@ -171,6 +191,10 @@ struct SvfState
     float a2 = 0.0f;
     float a3 = 0.0f;
     float k = 2.0f;
+    // What the coefficients were made from: most calls repeat them, and the tangent is dear.
+    float madeCutoff = std::numeric_limits<float>::quiet_NaN();
+    float madeResonance = 0.0f;
+    float madeRate = 0.0f;
 };
 
 struct SvfOutput
@@ -183,6 +207,11 @@ struct SvfOutput
 // Sets the coefficients; the integrator states are kept so a sweep does not click.
 inline void svfCoefficients (SvfState& s, float cutoff, float resonance, float sampleRate) noexcept
 {
+    if (cutoff == s.madeCutoff && resonance == s.madeResonance && sampleRate == s.madeRate)
+        return;
+    s.madeCutoff = cutoff;
+    s.madeResonance = resonance;
+    s.madeRate = sampleRate;
     const float fc = std::clamp (cutoff, 10.0f, 0.49f * sampleRate);
     const float g = std::tan (dspPi * fc / sampleRate);
     const float r = std::clamp (resonance, 0.0f, 1.0f);

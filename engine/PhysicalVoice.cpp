@@ -3,6 +3,7 @@
 // by a noise burst (string, tube). Rattle noise can be laid over either.
 
 #include "engine/Voice.h"
+#include "model/StepTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,26 +44,82 @@ struct PhysicalBlock
     float decayTime = 0.0f;
 };
 
-
 void silenceMode (Voice& v, int i) noexcept
 {
     v.modeIn[i] = v.modeA1[i] = v.modeA2[i] = v.modeGain[i] = 0.0f;
 }
 
-void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
+// The bank's coefficients for this block. Ratios, radii and gains need a pow, exp or sin per mode
+// and follow parameters that rarely move; the angles follow the bent pitch. Each part is
+// recomputed only when its own inputs changed, so a held hit costs no transcendental per block.
+// Returns the number of modes up to the highest one that sounds.
+int updateBank (Voice& v, const PhysicalBlock& b, int row, int modes, float brightness, float strike) noexcept
 {
-    const VoiceParams& p = v.params;
+    Voice::PhysicalCache& k = v.physicalCache;
     const float sampleRate = v.sampleRate;
-    const bool shaker = b.body == kShakerBody;
-    const int row = shaker ? kShakerRow : b.body;
-    const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[13]), 1.0f, float (kModes)));
-    const float brightness = std::clamp (p[14], 0.0f, 1.3f);
-    const float strike = std::clamp (p[6], 0.02f, 0.5f);
-    const float top = 0.45f * sampleRate;
+    const bool shaker = row == kShakerRow;
     const float firstRatio = kModeRatios[row][0];
     const float d = b.material;
     const float h2 = b.inharmonicity;
+    const float f0 = b.bentFrequency;
+    const float top = 0.45f * sampleRate;
 
+    if (! (k.row == float (row) && k.inharmonicity == h2))
+    {
+        if (! (k.row == float (row)))
+            k.brightness = Voice::PhysicalCache::unset; // the shaker's gains have no strike weighting
+        k.row = float (row);
+        k.inharmonicity = h2;
+        k.material = Voice::PhysicalCache::unset;
+        k.angleFrequency = Voice::PhysicalCache::unset;
+        for (int i = 0; i < kModes; ++i)
+        {
+            const float ratio = kModeRatios[row][i];
+            k.ratio[i] = shaker ? (ratio - 1.0f) * (h2 + 0.4f) + 1.0f : std::pow (ratio, h2 * 0.25f + 1.0f);
+        }
+    }
+
+    if (! (k.material == d && k.decayTime == b.decayTime))
+    {
+        k.material = d;
+        k.decayTime = b.decayTime;
+        for (int i = 0; i < kModes; ++i)
+        {
+            // More material damps the higher modes harder.
+            const float modeDecay = shaker ? (1.0f - d) * 0.02f + 0.004f
+                                           : b.decayTime / (d * 3.0f * (k.ratio[i] - firstRatio) + 1.0f);
+            k.radius[i] = std::exp (-6.9078f / (std::max (modeDecay, 0.002f) * sampleRate));
+        }
+    }
+
+    if (! (k.brightness == brightness && k.strike == strike))
+    {
+        k.brightness = brightness;
+        k.strike = strike;
+        for (int i = 0; i < kModes; ++i)
+        {
+            float weight = std::pow (float (i + 1), -(1.3f - brightness) * 1.2f);
+            if (! shaker)
+                weight *= std::fabs (std::sin (float (i + 1) * dspPi * strike)) + 0.15f;
+            k.weight[i] = weight;
+        }
+    }
+
+    if (! (k.angleFrequency == f0 && k.angleModes >= modes))
+    {
+        k.angleFrequency = f0;
+        k.angleModes = modes;
+        for (int i = 0; i < modes; ++i)
+        {
+            if (k.ratio[i] * f0 > top)
+                continue;
+            const float angle = dspTwoPi * k.ratio[i] * f0 / sampleRate;
+            k.sine[i] = std::sin (angle);
+            k.cosine[i] = std::cos (angle);
+        }
+    }
+
+    int sounding = 0;
     for (int i = 0; i < kModes; ++i)
     {
         if (i >= modes)
@@ -72,35 +129,26 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
             v.modeY1[i] = v.modeY2[i] = 0.0f;
             continue;
         }
-        const float ratio = kModeRatios[row][i];
-        const float q = shaker ? (ratio - 1.0f) * (h2 + 0.4f) + 1.0f : std::pow (ratio, h2 * 0.25f + 1.0f);
-        if (q * b.bentFrequency > top)
+        if (k.ratio[i] * f0 > top)
         {
             silenceMode (v, i);
             continue;
         }
-        // More material damps the higher modes harder.
-        const float modeDecay = shaker ? (1.0f - d) * 0.02f + 0.004f
-                                       : b.decayTime / (d * 3.0f * (q - firstRatio) + 1.0f);
-        const float radius = std::exp (-6.9078f / (std::max (modeDecay, 0.002f) * sampleRate));
-        const float angle = dspTwoPi * q * b.bentFrequency / sampleRate;
+        const float radius = k.radius[i];
         v.modeA2[i] = radius * radius;
-        v.modeA1[i] = 2.0f * radius * std::cos (angle);
-        v.modeIn[i] = std::sin (angle);
-        float weight = std::pow (float (i + 1), -(1.3f - brightness) * 1.2f);
-        if (! shaker)
-            weight *= std::fabs (std::sin (float (i + 1) * dspPi * strike)) + 0.15f;
-        v.modeGain[i] = weight;
+        v.modeA1[i] = 2.0f * radius * k.cosine[i];
+        v.modeIn[i] = k.sine[i];
+        v.modeGain[i] = k.weight[i];
+        sounding = i + 1;
     }
+    return sounding;
+}
 
-    const float grainRate = 48000.0f / sampleRate * (std::clamp (p[15], 0.0f, 1.5f) * 0.09f + 0.004f);
-    const float energyFactor = v.decayFactor (b.decayTime);
-    const float c = b.exciteCoefficient;
-    const float h = b.noiseShare;
-    const float outputScale = shaker ? 0.8f : 0.9f;
-
-    // The bank works on local copies: the output buffer could otherwise alias them, which keeps
-    // every coefficient in memory.
+// The first `groups` x 4 resonators over `count` samples, four side by side (they vectorise
+// across the modes). Each sample's weighted mode outputs go to `weighted` for the sum.
+void runModes (Voice& v, int groups, const float* drive, float (*weighted)[kModes], int count) noexcept
+{
+    // Local copies: the stores to `weighted` could otherwise alias them.
     float in[kModes], a1[kModes], a2[kModes], gain[kModes], y1[kModes], y2[kModes];
     std::copy (std::begin (v.modeIn), std::end (v.modeIn), in);
     std::copy (std::begin (v.modeA1), std::end (v.modeA1), a1);
@@ -108,64 +156,154 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     std::copy (std::begin (v.modeGain), std::end (v.modeGain), gain);
     std::copy (std::begin (v.modeY1), std::end (v.modeY1), y1);
     std::copy (std::begin (v.modeY2), std::end (v.modeY2), y2);
-
-    int n = 0;
-    for (; n < count; ++n)
+    for (int n = 0; n < count; ++n)
     {
-        const float e = v.nextEnvelope();
-        if (! v.active)
-            break;
+        const float x = drive[n];
+        for (int g = 0; g < groups; ++g)
+        {
+            for (int i = g * 4; i < g * 4 + 4; ++i)
+            {
+                const float y = in[i] * x + a1[i] * y1[i] - a2[i] * y2[i];
+                y2[i] = y1[i];
+                y1[i] = y;
+                weighted[n][i] = y * gain[i];
+            }
+        }
+    }
+    std::copy (y1, y1 + kModes, v.modeY1);
+    std::copy (y2, y2 + kModes, v.modeY2);
+}
 
+void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
+{
+    const VoiceParams& p = v.params;
+    const bool shaker = b.body == kShakerBody;
+    const int row = shaker ? kShakerRow : b.body;
+    const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[13]), 1.0f, float (kModes)));
+    const int sounding = updateBank (v, b, row, modes, std::clamp (p[14], 0.0f, 1.3f), std::clamp (p[6], 0.02f, 0.5f));
+
+    const float grainRate = 48000.0f / v.sampleRate * (std::clamp (p[15], 0.0f, 1.5f) * 0.09f + 0.004f);
+    const float energyFactor = shaker ? v.decayFactor (b.decayTime) : 1.0f;
+    const float c = b.exciteCoefficient;
+    const float passed = 1.0f - c;
+    const float h = b.noiseShare;
+    const float impulse = (1.0f - h) * 3.0f;
+    const float outputScale = shaker ? 0.8f : 0.9f;
+
+    // First the envelope of every sample, then the excitation and rattle in the order their
+    // random numbers are drawn, then the resonators side by side across the modes (they
+    // vectorise), and last the mode outputs summed per sample in mode order.
+    float level[kVoiceMaxBlock], drive[kVoiceMaxBlock], rattle[kVoiceMaxBlock];
+    int done = count;
+    int decayFrom = 0; // the first sample in stage 2
+    if (v.envStage == 2 && ! v.fading)
+    {
+        // Nothing moves in the common envelope any more.
+        const float g = v.fadeLevel * v.attackLevel * v.gain;
+        for (int n = 0; n < count; ++n)
+            level[n] = g;
+    }
+    else
+    {
+        decayFrom = count;
+        for (int n = 0; n < count; ++n)
+        {
+            level[n] = v.nextEnvelope();
+            if (! v.active)
+            {
+                done = n;
+                break;
+            }
+            if (v.envStage == 2 && decayFrom == count)
+                decayFrom = n;
+        }
+    }
+
+    uint32_t state = v.noiseState;
+    float exciteEnv = v.exciteEnv;
+    float exciteLowpass = v.exciteLowpass;
+    int exciteLeft = v.exciteLeft;
+    float shakerEnergy = v.shakerEnergy;
+    float noiseEnv = v.noiseEnv;
+    float pitchEnv = v.pitchEnv;
+    SvfState noise = v.noiseFilter;
+    for (int n = 0; n < done; ++n)
+    {
         float x = 0.0f;
         if (shaker)
         {
-            if (v.nextUnit() < v.shakerEnergy * grainRate)
-                x = (2.0f * v.nextUnit() - 1.0f) * v.shakerEnergy * 0.9f;
-            if (v.envStage == 2)
-                v.shakerEnergy *= energyFactor;
+            if (randomDraw (state) < shakerEnergy * grainRate)
+                x = (2.0f * randomDraw (state) - 1.0f) * shakerEnergy * 0.9f;
+            if (n >= decayFrom)
+                shakerEnergy *= energyFactor;
         }
         else
         {
-            float strikeIn = v.nextRandom() * h * v.exciteEnv * 0.5f;
-            if (v.exciteLeft > 0)
+            float strikeIn = (randomDraw (state) * 2.0f - 1.0f) * h * exciteEnv * 0.5f;
+            if (exciteLeft > 0)
             {
-                strikeIn += (1.0f - h) * 3.0f;
-                v.exciteLeft -= 1;
+                strikeIn += impulse;
+                exciteLeft -= 1;
             }
-            v.exciteEnv *= b.exciteFactor;
-            v.exciteLowpass = c * v.exciteLowpass + (1.0f - c) * strikeIn;
-            x = v.exciteLowpass;
+            exciteEnv *= b.exciteFactor;
+            exciteLowpass = c * exciteLowpass + passed * strikeIn;
+            x = exciteLowpass;
         }
+        drive[n] = x;
 
-        float sum = 0.0f;
-        for (int i = 0; i < modes; ++i)
-        {
-            const float y = in[i] * x + a1[i] * y1[i] - a2[i] * y2[i];
-            y2[i] = y1[i];
-            y1[i] = y;
-            sum += y * gain[i];
-        }
-        sum *= outputScale;
-
+        float r = 0.0f;
         if (b.rattle > 0.0f)
         {
-            sum += svfTick (v.noiseFilter, v.nextRandom()).hp * b.rattle * v.noiseEnv;
-            v.noiseEnv *= b.rattleFactor;
+            r = svfTick (noise, randomDraw (state) * 2.0f - 1.0f).hp * b.rattle * noiseEnv;
+            noiseEnv *= b.rattleFactor;
         }
-
-        out[n] += sum * e;
-        v.peak = std::max (v.peak * 0.9995f, std::fabs (sum));
-        v.pitchEnv *= b.bendFactor;
+        rattle[n] = r;
+        pitchEnv *= b.bendFactor;
     }
+    v.noiseState = state;
+    v.exciteEnv = exciteEnv;
+    // The lowpass goes back as its last output, not from its local: stored next to exciteEnv,
+    // the two neighbours get packed into one vector register for the whole loop, which puts two
+    // shuffles into the lowpass's feedback.
+    if (! shaker && done > 0)
+        v.exciteLowpass = drive[done - 1];
+    v.exciteLeft = exciteLeft;
+    v.shakerEnergy = shakerEnergy;
+    v.noiseEnv = noiseEnv;
+    v.pitchEnv = pitchEnv;
+    v.noiseFilter = noise;
+
+    // The modes above the highest one that sounds have no input and no feedback: they are not
+    // run, only their states fall to zero as running them would leave them.
+    const int groups = (sounding + 3) / 4;
+    float weighted[kVoiceMaxBlock][kModes];
+    runModes (v, groups, drive, weighted, done);
+    for (int i = groups * 4; i < modes && done > 0; ++i)
+    {
+        v.modeY2[i] = done == 1 ? v.modeY1[i] : 0.0f;
+        v.modeY1[i] = 0.0f;
+    }
+
+    // Summed in mode order. The lanes past the sounding modes hold zeros, which change no sum.
+    float peak = v.peak;
+    for (int n = 0; n < done; ++n)
+    {
+        float sum = 0.0f;
+        for (int g = 0; g < groups; ++g)
+            for (int i = g * 4; i < g * 4 + 4; ++i)
+                sum += weighted[n][i];
+        sum = sum * outputScale + rattle[n];
+        out[n] += sum * level[n];
+        peak = std::max (peak * 0.9995f, std::fabs (sum));
+    }
+    v.peak = peak;
 
     // Upper modes die long before the voice does; their tails must not go denormal.
     for (int i = 0; i < modes; ++i)
     {
-        flushTiny (y1[i]);
-        flushTiny (y2[i]);
+        flushTiny (v.modeY1[i]);
+        flushTiny (v.modeY2[i]);
     }
-    std::copy (y1, y1 + kModes, v.modeY1);
-    std::copy (y2, y2 + kModes, v.modeY2);
 
     if (! v.active)
         return;
@@ -236,6 +374,8 @@ void renderLoop (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
 
 void Voice::beginPhysicalHit() noexcept
 {
+    physicalCache = PhysicalCache {};
+
     // The body is read unclamped here: only an exact string or tube gets a burst.
     const float body = std::nearbyint (params[0]);
     const float period = sampleRate / frequency;
@@ -252,22 +392,34 @@ void Voice::renderPhysical (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
 
+    if (! (physicalCache.sampleRate == sampleRate))
+    {
+        physicalCache = PhysicalCache {};
+        physicalCache.sampleRate = sampleRate;
+    }
+    PhysicalCache& k = physicalCache;
+
     PhysicalBlock b;
     b.body = int (std::clamp (std::nearbyint (p[0]), 0.0f, 6.0f));
     b.material = std::clamp (p[1], 0.0f, 1.0f);
     b.inharmonicity = std::clamp (p[2], 0.0f, 1.5f);
     b.noiseShare = std::clamp (p[3], 0.0f, 1.0f);
     // 200 Hz at 0 up to about 18 kHz at full brightness.
-    b.exciteCoefficient = std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * std::clamp (p[4], 0.0f, 1.0f)) / sampleRate);
+    b.exciteCoefficient = k.exciteCoefficient (std::clamp (p[4], 0.0f, 1.0f), [this] (float tone)
+                                               { return std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * tone) / sampleRate); });
     b.exciteFactor = decayFactor (std::max (p[5], 0.002f));
     b.rattle = std::clamp (p[10], 0.0f, 2.0f);
     b.rattleFactor = decayFactor (p[11] * decayScale);
     b.bendFactor = decayFactor (p[9]);
-    b.bentFrequency = frequency * std::exp2 (p[8] * pitchEnv / 12.0f);
+    // Once the bend envelope has died the pitch is the played one (2^0 is exactly 1).
+    const float bend = p[8] * pitchEnv / 12.0f;
+    b.bentFrequency = bend == 0.0f ? frequency : frequency * std::exp2 (bend);
     b.decayTime = std::max (decayScale * p[7], 0.01f);
 
     if (b.rattle > 0.0f)
+    {
         svfCoefficients (noiseFilter, std::max (p[12], 100.0f) * pitchRatio(), 0.1f, sampleRate);
+    }
 
     if (b.body == kStringBody || b.body == kTubeBody)
     {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace bx
 {
@@ -56,23 +57,54 @@ float frameAt (const float* frames, int64_t count, int64_t index) noexcept
     return finiteOrZero (frames[std::clamp (index, int64_t (0), count - 1)]);
 }
 
-// Catmull-Rom interpolation of the frames around `position`, indices kept inside the sample.
-float readCubic (const float* frames, int64_t count, double position) noexcept
+// A grain's read position taken into 0..n; most are inside already and skip the division.
+inline double wrapIntoSample (double at, double n) noexcept
+{
+    if (at >= 0.0 && at < n)
+        return at;
+    return at - std::floor (at / n) * n;
+}
+
+// Catmull-Rom through four successive frames, at fraction f between the middle two.
+inline float cubicAt (float xm1, float x0, float x1, float x2, float f) noexcept
+{
+    const float c1 = (x1 - xm1) * 0.5f;
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm1);
+    return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+// readCubic near the ends of the sample (and for positions gone non-finite): indices clamped.
+float readCubicAtEdge (const float* frames, int64_t count, double position) noexcept
 {
     if (! std::isfinite (position))
         return 0.0f;
     position = std::clamp (position, -1.0, double (count));
     const double whole = std::floor (position);
     const auto k = (int64_t) whole;
-    const float f = float (position - whole);
-    const float xm1 = frameAt (frames, count, k - 1);
-    const float x0 = frameAt (frames, count, k);
-    const float x1 = frameAt (frames, count, k + 1);
-    const float x2 = frameAt (frames, count, k + 2);
-    const float c1 = (x1 - xm1) * 0.5f;
-    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    const float c3 = 1.5f * (x0 - x1) + 0.5f * (x2 - xm1);
-    return ((c3 * f + c2) * f + c1) * f + x0;
+    return cubicAt (frameAt (frames, count, k - 1), frameAt (frames, count, k),
+                    frameAt (frames, count, k + 1), frameAt (frames, count, k + 2),
+                    float (position - whole));
+}
+
+// Catmull-Rom interpolation of the frames around `position`, indices kept inside the sample.
+// Inside, all four frames exist and the whole part is a plain truncation; the four are tested
+// for non-finite values together on their exponent bits.
+inline float readCubic (const float* frames, int64_t count, double position) noexcept
+{
+    if (! (position >= 1.0 && position < double (count - 2)))
+        return readCubicAtEdge (frames, count, position);
+    const auto k = (int64_t) position;
+    const float* x = frames + (k - 1);
+    uint32_t bits[4];
+    std::memcpy (bits, x, sizeof (bits));
+    constexpr uint32_t exponent = 0x7F800000u;
+    const bool bad = ((bits[0] & exponent) == exponent) | ((bits[1] & exponent) == exponent)
+                     | ((bits[2] & exponent) == exponent) | ((bits[3] & exponent) == exponent);
+    const float f = float (position - double (k));
+    if (bad)
+        return cubicAt (finiteOrZero (x[0]), finiteOrZero (x[1]), finiteOrZero (x[2]), finiteOrZero (x[3]), f);
+    return cubicAt (x[0], x[1], x[2], x[3], f);
 }
 
 } // namespace
@@ -169,6 +201,7 @@ void Voice::renderSample (float* out, int count) noexcept
     double advance = 0.0;
     double grainLength = 0.0;
     double grainStep = 0.0;
+    double turnCos = 1.0, turnSin = 0.0, stepCos = 1.0, stepSin = 0.0;
     if (stretch)
     {
         const double bpm = std::max (tempo, 20.0);
@@ -180,6 +213,12 @@ void Voice::renderSample (float* out, int count) noexcept
         advance = n / (beats * 60.0 / bpm * double (sampleRate)) * speed * direction;
         grainLength = (double (std::clamp (p[7], 0.0f, 1.0f)) * 0.1 + 0.012) * sourceRate;
         grainStep = sourceRate / (double (sampleRate) * grainLength);
+        // The window's cosine is turned by the phase step each sample rather than evaluated;
+        // started afresh every block, the turning adds only double roundings.
+        turnCos = std::cos (kTwoPi * grainPhase);
+        turnSin = std::sin (kTwoPi * grainPhase);
+        stepCos = std::cos (kTwoPi * grainStep);
+        stepSin = std::sin (kTwoPi * grainStep);
     }
 
     const double regionLength = regionEnd - regionStart;
@@ -217,16 +256,14 @@ void Voice::renderSample (float* out, int count) noexcept
         {
             // Each grain reads the sample at its own pitch from where the play head was when it began.
             const double grainScale = grainLength * sweep * pitch * direction;
-            for (int j = 0; j < 2; ++j)
-            {
-                double life = grainPhase + 0.5 * double (j);
-                if (life >= 1.0)
-                    life -= 1.0;
-                const double window = 0.5 - 0.5 * std::cos (kTwoPi * life);
-                double at = life * grainScale + grainStart[j];
-                at -= std::floor (at / n) * n;
-                x += float (window) * readCubic (frames, frameCount, at);
-            }
+            double life1 = grainPhase + 0.5;
+            if (life1 >= 1.0)
+                life1 -= 1.0;
+            // The grains are half a cycle apart, so grain 1's window is 0.5 + 0.5 cos of grain 0's phase.
+            const float window0 = float (0.5 - 0.5 * turnCos);
+            const float window1 = float (0.5 + 0.5 * turnCos);
+            x = window0 * readCubic (frames, frameCount, wrapIntoSample (grainPhase * grainScale + grainStart[0], n))
+                + window1 * readCubic (frames, frameCount, wrapIntoSample (life1 * grainScale + grainStart[1], n));
 
             const double before = grainPhase;
             grainPhase += grainStep;
@@ -237,6 +274,9 @@ void Voice::renderSample (float* out, int count) noexcept
                 grainPhase -= std::floor (grainPhase);
                 grainStart[0] = readPosition;
             }
+            const double turned = turnCos * stepCos - turnSin * stepSin;
+            turnSin = turnSin * stepCos + turnCos * stepSin;
+            turnCos = turned;
 
             readPosition += advance;
             if (! (readPosition >= 0.0 && readPosition < n))

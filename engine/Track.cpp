@@ -427,8 +427,8 @@ void Engine::renderTracks (int start, int count)
         const float G = muted ? 0.0f : vol * vol * 1.3f;
         const float pan = std::clamp (w[TrackParam::pan], -1.0f, 1.0f);
         const float angle = (pan + 1.0f) * (dspPi * 0.25f);
-        const float targetLeft = std::cos (angle) * 1.4142f * G;
-        const float targetRight = std::sin (angle) * 1.4142f * G;
+        const float targetLeft = tr.panCos (angle, [] (float a) { return std::cos (a); }) * 1.4142f * G;
+        const float targetRight = tr.panSin (angle, [] (float a) { return std::sin (a); }) * 1.4142f * G;
 
         const auto& trackModel = instrumentModel (std::clamp (nearest (w[TrackParam::inst]), 0, kNumInstrumentModels - 1));
         const bool inputFamily = trackModel.family == ModelFamily::Input;
@@ -447,7 +447,8 @@ void Engine::renderTracks (int start, int count)
 
         float* x = sliceBuffer;
         std::fill (x, x + count, 0.0f);
-        const float decayScale = std::exp2 ((std::clamp (w[TrackParam::decay], 0.0f, 1.0f) - 0.5f) * 6.0f);
+        const float decayScale = tr.decayScale ((std::clamp (w[TrackParam::decay], 0.0f, 1.0f) - 0.5f) * 6.0f,
+                                                [] (float e) { return std::exp2 (e); });
         const float attack = w[TrackParam::atk];
         const float hold = w[TrackParam::hold];
 
@@ -457,7 +458,8 @@ void Engine::renderTracks (int start, int count)
             float factor = 1.0f;
             tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
             const float freq = factor * tr.mainModel->baseFreq
-                               * std::exp2 ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f);
+                               * tr.mainPitch ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f,
+                                               [] (float e) { return std::exp2 (e); });
             tr.voices[tr.mainVoice].setParams (values, freq, decayScale, attack, hold, tempo);
         }
         if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
@@ -468,7 +470,8 @@ void Engine::renderTracks (int start, int count)
             tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,
                                              mc[2].defaultValue, values, factor);
             const float freq = factor * tr.layerModel->baseFreq
-                               * std::exp2 ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f);
+                               * tr.layerPitch ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f,
+                                                [] (float e) { return std::exp2 (e); });
             tr.voices[tr.layerVoice].setParams (values, freq, decayScale, attack, hold, tempo);
         }
         for (auto& v : tr.voices)
@@ -519,7 +522,9 @@ void Engine::renderTracks (int start, int count)
         const float envelopeOctaves = tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f;
         float fc = w[TrackParam::cutoff] * (envelopeOctaves != 0.0f ? std::exp2 (envelopeOctaves) : 1.0f);
         fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
-        if (! (ftype == 0 && fc >= 19000.0f))
+        const bool filterBypassed = ftype == 0 && fc >= 19000.0f;
+        const bool filterAtRest = filterBypassed || (tr.filter.ic1eq == 0.0f && tr.filter.ic2eq == 0.0f);
+        if (! filterBypassed)
         {
             const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
             svfCoefficients (tr.filter, fc, res, (float) sampleRate);
@@ -536,15 +541,30 @@ void Engine::renderTracks (int start, int count)
                 for (int i = 0; i < count; ++i)
                     x[i] = svfTick (filter, x[i]).bp * bandGain;
             }
+            flushTiny (filter.ic1eq);
+            flushTiny (filter.ic2eq);
             tr.filter = filter;
         }
         if (tr.filterEnvelope != 0.0f) // once at 0 it stays there
-            tr.filterEnvelope *= std::exp (-6.9078f * (float) count
-                                           / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate));
+            tr.filterEnvelope *= tr.filterEnvelopeFactor (-6.9078f * (float) count
+                                                              / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate),
+                                                          [] (float e) { return std::exp (e); });
 
         // Insert
-        tr.processInsert (x, count, std::clamp (nearest (w[TrackParam::instype]), 0, 6), w[TrackParam::insamt],
-                          w[TrackParam::insparam]);
+        const int insertType = std::clamp (nearest (w[TrackParam::instype]), 0, 6);
+        tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
+
+        // A tail slice with no voice, no input, no insert and the filter at rest holds only zeros,
+        // which would add nothing anywhere: only the bookkeeping is left.
+        if (! anyActive && ! inputFamily && insertType == 0 && filterAtRest)
+        {
+            tr.panLeft = targetLeft;
+            tr.panRight = targetRight;
+            tr.level *= 0.93f;
+            trackLevels[t].store (tr.level);
+            tr.tailSamples -= count;
+            continue;
+        }
 
         // A non-finite state would silence the track for good: drop the slice and start clean.
         if (anyNonFinite (x, count))
@@ -648,7 +668,6 @@ void Engine::renderTracks (int start, int count)
         tr.level = std::max (tr.level * 0.93f, peak);
         trackLevels[t].store (tr.level);
 
-        const int insertType = nearest (w[TrackParam::instype]);
         if (anyActive || inputFamily)
             tr.tailSamples = (int) ((insertType == 5 ? 2.0 : 0.25) * sampleRate);
         else

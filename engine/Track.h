@@ -95,6 +95,7 @@ struct Track
     bool anyLock = false;
     int tailSamples = 0;
     int noteOffCountdown = 0;
+    Memo panCos, panSin, decayScale, mainPitch, layerPitch, filterEnvelopeFactor;
 
     // Sequencer memory
     StepCacheEntry stepCache[8];

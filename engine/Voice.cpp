@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace bx
 {
@@ -26,6 +28,7 @@ void Voice::prepare (double newSampleRate)
 {
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = float (newSampleRate);
+    forgetDecayFactors();
     buffer.assign ((size_t) kVoiceBufferSize, 0.0f);
     active = false;
     fading = false;
@@ -131,33 +134,6 @@ void Voice::setParams (const VoiceParams& values, float newFrequency, float newD
     }
 }
 
-float Voice::nextEnvelope() noexcept
-{
-    if (envStage == 0)
-    {
-        attackLevel += attackStep;
-        if (attackLevel >= 1.0f)
-        {
-            attackLevel = 1.0f;
-            envStage = 1;
-        }
-    }
-    else if (envStage == 1)
-    {
-        holdLeft -= 1.0f;
-        if (holdLeft <= 0.0f)
-            envStage = 2;
-    }
-
-    if (fading)
-    {
-        fadeLevel *= 0.9965f - (48000.0f / sampleRate - 1.0f) * 0.0015f;
-        if (fadeLevel < 0.0001f)
-            active = false;
-    }
-    return fadeLevel * attackLevel * gain;
-}
-
 float Voice::nextRandom() noexcept
 {
     return nextUnit() * 2.0f - 1.0f;
@@ -170,7 +146,20 @@ float Voice::nextUnit() noexcept
 
 float Voice::decayFactor (float time) const noexcept
 {
-    return std::exp (-6.9078f / (std::max (time, 0.0004f) * sampleRate));
+    uint32_t bits;
+    std::memcpy (&bits, &time, sizeof (bits));
+    const int slot = int ((bits * 2654435761u) >> 28);
+    if (decayTimes[slot] == time) // never true for a NaN, which is worked out every time
+        return decayFactors[slot];
+    const float factor = std::exp (-6.9078f / (std::max (time, 0.0004f) * sampleRate));
+    decayTimes[slot] = time;
+    decayFactors[slot] = factor;
+    return factor;
+}
+
+void Voice::forgetDecayFactors() noexcept
+{
+    std::fill (std::begin (decayTimes), std::end (decayTimes), std::numeric_limits<float>::quiet_NaN());
 }
 
 float Voice::pitchRatio() const noexcept

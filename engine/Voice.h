@@ -8,6 +8,7 @@
 #include "model/VoiceParams.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace bx
@@ -84,6 +85,29 @@ struct Voice
     std::vector<float> buffer; // kVoiceBufferSize samples once prepared, empty before
     int32_t writeIndex = 0;
     int32_t exciteLeft = 0;
+    // What the physical engine derives from parameters that seldom move, each with the inputs it
+    // came from (NaN until computed), so that a block recomputes only what a changed input
+    // touches. Every hit starts from a fresh record.
+    struct PhysicalCache
+    {
+        static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+        float sampleRate = unset;     // everything below holds for this rate
+        float row = unset;            // ratio: mode frequency ratios of this row and inharmonicity
+        float inharmonicity = unset;
+        float material = unset;       // radius: mode radii for these and the ratios
+        float decayTime = unset;
+        float brightness = unset;     // weight: mode gains for these and the row
+        float strike = unset;
+        float angleFrequency = unset; // sine, cosine: of the first angleModes modes at this pitch
+        int32_t angleModes = 0;
+        float ratio[12] {};
+        float radius[12] {};
+        float weight[12] {};
+        float sine[12] {};
+        float cosine[12] {};
+        Memo exciteCoefficient; // of the excitation's tone
+    };
+    PhysicalCache physicalCache;
 
     // Sample engine
     const SampleData* sample = nullptr; // the pool's record, never owned
@@ -96,6 +120,8 @@ struct Voice
     float lofiHold = 0.0f;
     float lofiPhase = 0.0f;
     bool stopAfterSample = false;
+
+    Voice() noexcept { forgetDecayFactors(); }
 
     // Stores the rate, sizes the delay line and silences the voice. Not on the audio thread.
     void prepare (double newSampleRate);
@@ -124,19 +150,50 @@ struct Voice
 
     // One sample of the common envelope: attack, hold and the requested fade. Returns the gain
     // the engine multiplies its sample by; the engine stops at once when this ended the voice.
-    float nextEnvelope() noexcept;
+    float nextEnvelope() noexcept
+    {
+        if (envStage == 0)
+        {
+            attackLevel += attackStep;
+            if (attackLevel >= 1.0f)
+            {
+                attackLevel = 1.0f;
+                envStage = 1;
+            }
+        }
+        else if (envStage == 1)
+        {
+            holdLeft -= 1.0f;
+            if (holdLeft <= 0.0f)
+                envStage = 2;
+        }
+
+        if (fading)
+        {
+            fadeLevel *= 0.9965f - (48000.0f / sampleRate - 1.0f) * 0.0015f;
+            if (fadeLevel < 0.0001f)
+                active = false;
+        }
+        return fadeLevel * attackLevel * gain;
+    }
 
     // The voice's own random numbers: the xorshift state advances, then is read.
     float nextRandom() noexcept; // -1 .. 1
     float nextUnit() noexcept;   // 0 .. 1
 
-    // Per-sample factor of an envelope falling 60 dB in `time` seconds.
+    // Per-sample factor of an envelope falling 60 dB in `time` seconds. The engines ask for the
+    // same few times every block, so recent results are kept.
     float decayFactor (float time) const noexcept;
 
     // The models' filter frequencies are given at base pitch; this follows the played pitch.
     float pitchRatio() const noexcept;
 
 private:
+    static constexpr int kDecayMemory = 16;
+    mutable float decayTimes[kDecayMemory];
+    mutable float decayFactors[kDecayMemory] {};
+    void forgetDecayFactors() noexcept;
+
     void renderBlock (float* out, int count) noexcept;
 
     // One engine per family. Each adds count (at most kVoiceMaxBlock) samples into out.
