@@ -192,32 +192,10 @@ void Voice::renderAnalog (float* out, int count) noexcept
     const float driveNorm = 1.0f / softClipRational (driveGain);
     const float noiseBandGain = 2.0f * resonance + 1.0f;
 
-    // 1. The common envelope. In the decay stage without a fade it neither moves nor ends the
-    //    voice; otherwise it runs sample by sample, and the block ends where the voice ended.
+    // 1. The common envelope; the block ends where it ended the voice.
     float e[kVoiceMaxBlock];
-    int n = count;
-    int decayFrom = 0; // first sample that is in the decay stage
-    if (envStage == 2 && ! fading)
-    {
-        const float g = fadeLevel * attackLevel * gain;
-        for (int i = 0; i < n; ++i)
-            e[i] = g;
-    }
-    else
-    {
-        decayFrom = count;
-        for (int i = 0; i < count; ++i)
-        {
-            e[i] = nextEnvelope();
-            if (! active)
-            {
-                n = i;
-                break;
-            }
-            if (envStage == 2 && decayFrom == count)
-                decayFrom = i;
-        }
-    }
+    int decayFrom = 0;
+    const int n = envelopeRun (e, count, decayFrom);
 
     // 2. The engine's own envelopes, as each sample sees them before its decay step.
     float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],

@@ -194,30 +194,8 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     // random numbers are drawn, then the resonators side by side across the modes (they
     // vectorise), and last the mode outputs summed per sample in mode order.
     float level[kVoiceMaxBlock], drive[kVoiceMaxBlock], rattle[kVoiceMaxBlock];
-    int done = count;
-    int decayFrom = 0; // the first sample in stage 2
-    if (v.envStage == 2 && ! v.fading)
-    {
-        // Nothing moves in the common envelope any more.
-        const float g = v.fadeLevel * v.attackLevel * v.gain;
-        for (int n = 0; n < count; ++n)
-            level[n] = g;
-    }
-    else
-    {
-        decayFrom = count;
-        for (int n = 0; n < count; ++n)
-        {
-            level[n] = v.nextEnvelope();
-            if (! v.active)
-            {
-                done = n;
-                break;
-            }
-            if (v.envStage == 2 && decayFrom == count)
-                decayFrom = n;
-        }
-    }
+    int decayFrom = 0;
+    const int done = v.envelopeRun (level, count, decayFrom);
 
     uint32_t state = v.noiseState;
     float exciteEnv = v.exciteEnv;
@@ -427,6 +405,11 @@ void Voice::renderPhysical (float* out, int count) noexcept
         {
             active = false; // never prepared: there is no delay line to play
             return;
+        }
+        if (! lineCleared) // a hit's first loop block: the line still holds an earlier hit
+        {
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            lineCleared = true;
         }
         renderLoop (*this, b, out, count);
     }

@@ -87,8 +87,7 @@ void Voice::start (const InstrumentModel& newModel, float startGain, int newNote
     shakerEnergy = 1.0f;
     writeIndex = 0;
     exciteLeft = 0;
-    if (newModel.family == ModelFamily::Physical)
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    lineCleared = false;
 
     position = regionStart = regionEnd = readPosition = 0.0;
     grainStart[0] = grainStart[1] = 0.0;
@@ -134,14 +133,34 @@ void Voice::setParams (const VoiceParams& values, float newFrequency, float newD
     }
 }
 
-float Voice::nextRandom() noexcept
+int Voice::envelopeRun (float* e, int count, int& decayFrom) noexcept
 {
-    return nextUnit() * 2.0f - 1.0f;
-}
-
-float Voice::nextUnit() noexcept
-{
-    return randomDraw (noiseState);
+    if (! fading)
+    {
+        // In the decay stage nothing moves; a hold that outlasts the run only counts down (steps
+        // of 1 are exact below 2^24, so one subtraction gives the same count).
+        const bool still = envStage == 2 || (envStage == 1 && holdLeft < 16777216.0f && holdLeft - float (count) > 0.0f);
+        if (still)
+        {
+            const float g = fadeLevel * attackLevel * gain;
+            for (int i = 0; i < count; ++i)
+                e[i] = g;
+            if (envStage == 1)
+                holdLeft -= float (count);
+            decayFrom = envStage == 2 ? 0 : count;
+            return count;
+        }
+    }
+    decayFrom = count;
+    for (int i = 0; i < count; ++i)
+    {
+        e[i] = nextEnvelope();
+        if (! active)
+            return i;
+        if (envStage == 2 && decayFrom == count)
+            decayFrom = i;
+    }
+    return count;
 }
 
 float Voice::decayFactor (float time) const noexcept

@@ -5,6 +5,7 @@
 // prepare, and a voice never adds a non-finite value to its caller's buffer.
 
 #include "engine/Dsp.h"
+#include "model/StepTools.h"
 #include "model/VoiceParams.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ struct Voice
     std::vector<float> buffer; // kVoiceBufferSize samples once prepared, empty before
     int32_t writeIndex = 0;
     int32_t exciteLeft = 0;
+    bool lineCleared = false; // only the string and tube use the line, so it is cleared on first use
     // What the physical engine derives from parameters that seldom move, each with the inputs it
     // came from (NaN until computed), so that a block recomputes only what a changed input
     // touches. Every hit starts from a fresh record.
@@ -177,9 +179,14 @@ struct Voice
         return fadeLevel * attackLevel * gain;
     }
 
+    // The common envelope over a run of samples: e[i] is each sample's gain and decayFrom the first
+    // sample in the decay stage. Returns how many samples ran, fewer than count when the envelope
+    // ended the voice.
+    int envelopeRun (float* e, int count, int& decayFrom) noexcept;
+
     // The voice's own random numbers: the xorshift state advances, then is read.
-    float nextRandom() noexcept; // -1 .. 1
-    float nextUnit() noexcept;   // 0 .. 1
+    float nextRandom() noexcept { return nextUnit() * 2.0f - 1.0f; } // -1 .. 1
+    float nextUnit() noexcept { return randomDraw (noiseState); }     // 0 .. 1
 
     // Per-sample factor of an envelope falling 60 dB in `time` seconds. The engines ask for the
     // same few times every block, so recent results are kept.
