@@ -330,7 +330,7 @@ void Voice::renderAnalog (float* out, int count) noexcept
     // 5. Oscillators 2 and 1. Sync couples them sample by sample; without it each runs on its own.
     float osc2[kVoiceMaxBlock];
     float sum[kVoiceMaxBlock] {};
-    float increment2[kVoiceMaxBlock] {};
+    float increment2[kVoiceMaxBlock]; // read only while oscillator 2 runs, after it is written
     if (osc2On)
         for (int i = 0; i < n; ++i)
             increment2[i] = (1.0f + modAt[i] * fm3 * d[i] * 0.5f) * f[i] * ratio2 / sampleRate;
@@ -371,7 +371,7 @@ void Voice::renderAnalog (float* out, int count) noexcept
     }
     else
     {
-        double ph[kVoiceMaxBlock] {};
+        double ph[kVoiceMaxBlock];
         if (osc2On)
         {
             double phase = phases[4];
