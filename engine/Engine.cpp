@@ -49,6 +49,7 @@ void Engine::prepare (double newSampleRate, int newMaxBlockSize)
             v.prepare (sampleRate);
         tr.insert.prepare (sampleRate);
         tr.filter = SvfState {};
+        tr.lfoAdvance = {}; // it holds for the old rate
         tr.panLeft = tr.panRight = 0.0f;
         tr.tailSamples = 0;
         const uint32_t seed = 5369088u + 7919u * (uint32_t) t;

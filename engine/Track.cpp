@@ -371,8 +371,14 @@ void Engine::renderTracks (int start, int count)
 
         // LFO advance
         const int sync = std::min (nearest (w[TrackParam::lfosync]), 14);
-        const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
-        const double inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
+        auto& advance = tr.lfoAdvance; // its three divisions are done only when an input moved
+        if (sync != advance.sync || tempo != advance.tempo || w[TrackParam::lforate] != advance.rate || count != advance.count)
+        {
+            advance = { sync, tempo, w[TrackParam::lforate], count, 0.0 };
+            const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
+            advance.inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
+        }
+        const double inc = advance.inc;
         const int lfoMode = nearest (w[TrackParam::lfomode]);
         if (lfoMode != 2)
             tr.lfo.held = false; // a finished one-shot runs again once the mode is changed
@@ -454,7 +460,7 @@ void Engine::renderTracks (int start, int count)
 
         if (tr.mainModel != nullptr && tr.voices[tr.mainVoice].isActive())
         {
-            VoiceParams values {};
+            VoiceParams values; // written whole by buildVoiceParams
             float factor = 1.0f;
             tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
             const float freq = factor * tr.mainModel->baseFreq
@@ -464,7 +470,7 @@ void Engine::renderTracks (int start, int count)
         }
         if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
         {
-            VoiceParams values {};
+            VoiceParams values;
             float factor = 1.0f;
             const auto& mc = tr.layerModel->macros;
             tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,

@@ -96,6 +96,14 @@ struct Track
     int tailSamples = 0;
     int noteOffCountdown = 0;
     Memo panCos, panSin, decayScale, mainPitch, layerPitch, filterEnvelopeFactor;
+    struct LfoAdvance
+    {
+        int sync = -1;
+        double tempo = 0.0;
+        float rate = 0.0f;
+        int count = 0;
+        double inc = 0.0;
+    } lfoAdvance;
 
     // Sequencer memory
     StepCacheEntry stepCache[8];
