@@ -67,6 +67,30 @@ inline float sinCycles (double x) noexcept
     return q * ((((39.759827f * z - 76.581173f) * z + 81.602476f) * z - 41.341681f) * z + 6.2831853f);
 }
 
+// sin (2 pi x) in double precision for x in cycles (|x| below 2^50), within a few double
+// roundings of std::sin (2 pi x): for a double phase whose sine moves a read position, where a
+// float sine would show. The quarter wave as in sinCycles, then its Taylor series to x^21.
+inline double sinCyclesPrecise (double x) noexcept
+{
+    constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    const double y = x - ((x + roundingShift) - roundingShift); // -0.5 .. 0.5
+    const double a = std::fabs (y);
+    const double b = 0.5 - a;
+    const double q = std::copysign (b < a ? b : a, y); // -0.25 .. 0.25, same sine
+    const double z = q * q;
+    double p = 0.0011309237482517963;
+    p = p * z - 0.012031585942120627;
+    p = p * z + 0.10422916220813984;
+    p = p * z - 0.7181223017785006;
+    p = p * z + 3.819952584848282;
+    p = p * z - 15.09464257682299;
+    p = p * z + 42.058693944897655;
+    p = p * z - 76.70585975306139;
+    p = p * z + 81.60524927607506;
+    p = p * z - 41.34170224039976;
+    return q * (p * z + 6.283185307179586);
+}
+
 // 2^x for finite x, within about two float roundings between -126 and 127; beyond, the power of
 // two is held at those limits. Branch-free (the limits apply to the integer part), so loops over
 // it vectorise.

@@ -5,6 +5,7 @@
 #include "engine/Voice.h"
 
 #include "engine/wavetables/Bank.h"
+#include "model/StepTools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace bx
 namespace
 {
 constexpr double kTwoPi = 6.283185307179586;
-
 
 // The finest level whose harmonics all stay below `highest`: level L keeps 1024 >> L of them.
 int levelFor (float highest) noexcept
@@ -29,27 +29,43 @@ int levelFor (float highest) noexcept
     return level;
 }
 
-// Linear read of one cycle (2048 samples and the wrap copy) at phase 0..1.
-float readCycle (const float* cycle, double phase) noexcept
+// Runs a reader's phase through its increments (times `scale`), dropping the whole part when it
+// reaches 1.
+void advancePhase (double& phase, const double* increment, double scale, double* out, int n) noexcept
 {
-    if (! (phase >= 0.0)) // also a phase gone non-finite under an absurd sweep
-        phase = 0.0;
-    const double x = std::min (phase, 0.999999) * double (qm::kCycleLength);
-    const int i = std::clamp (int (std::floor (x)), 0, qm::kCycleLength - 1);
-    const float f = float (x - double (i));
-    return cycle[i] + (cycle[i + 1] - cycle[i]) * f;
+    double ph = phase;
+    for (int i = 0; i < n; ++i)
+    {
+        ph += scale * increment[i];
+        if (ph >= 1.0)
+            ph -= std::floor (ph);
+        out[i] = ph;
+    }
+    phase = ph;
 }
 
-// Two neighbouring frames of the same level, crossfaded by the frame weight.
-float readFrames (const float* frame, const float* next, float weight, double phase) noexcept
+// Linear reads of two neighbouring frames (offsets into the table) at the same phases, crossfaded
+// by the frame weight. A phase that is not a number (after an absurd sweep) reads at 0.
+void readFrames (const float* table, const int* row, const int* nextRow, const float* weight,
+                 const double* phase, float* out, int n) noexcept
 {
-    float value = readCycle (frame, phase);
-    if (weight > 0.0f)
-        value += (readCycle (next, phase) - value) * weight;
-    return value;
+    for (int s = 0; s < n; ++s)
+    {
+        const double ph = phase[s] >= 0.0 ? phase[s] : 0.0;
+        const double x = std::min (ph, 0.999999) * double (qm::kCycleLength);
+        const int i = int (x); // x is 0 .. 2047.998, so this is its floor
+        const float f = float (x - double (i));
+        const float* a = table + row[s] + i;
+        const float* b = table + nextRow[s] + i;
+        const float value = a[0] + (a[1] - a[0]) * f;
+        const float next = b[0] + (b[1] - b[0]) * f;
+        out[s] = weight[s] > 0.0f ? value + (next - value) * weight[s] : value;
+    }
 }
 } // namespace
 
+// The block runs stage by stage over short arrays: the recurrences (envelopes, phases, noise,
+// crush) stay serial and in their order, the table reads and the shaping run over whole arrays.
 void Voice::renderWavetable (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
@@ -92,84 +108,142 @@ void Voice::renderWavetable (float* out, int count) noexcept
     const double detuneRatio = 1.0 + 0.012 * double (detune);
     const float foldGain = (3.0f * fold + 1.0f) * dspPi * 0.5f;
 
-    for (int s = 0; s < count; ++s)
+    // 1. The common envelope; the block ends where it ended the voice.
+    float e[kVoiceMaxBlock];
+    int decayFrom = 0;
+    const int n = envelopeRun (e, count, decayFrom);
+
+    // 2. The engine's envelopes, as each sample sees them before its decay step.
+    float pitchAt[kVoiceMaxBlock], positionAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
+        noiseAt[kVoiceMaxBlock];
     {
-        const float e = nextEnvelope();
-        if (! active)
-            return;
-
-        const float f = sweep != 0.0f ? frequency * std::exp2 (sweep * pitchEnv / 12.0f) : frequency;
-        const double g = double (f) / double (sampleRate);
-        phases[0] += g;
-        if (phases[0] >= 1.0)
-            phases[0] -= std::floor (phases[0]);
-
-        double phase = phases[0];
-        if (distortion > 0.0f)
+        float pe = pitchEnv, qe = positionEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv;
+        for (int i = 0; i < n; ++i)
         {
-            phase += std::sin (kTwoPi * phase) * double (distortion) * 0.16;
-            phase -= std::floor (phase);
-        }
-
-        const float spot = std::clamp (positionEnv * positionAmount + position, 0.0f, 1.0f) * 31.0f;
-        const int frame = int (std::floor (spot));
-        const float weight = spot - float (frame);
-        const float* current = table->level (frame, level);
-        const float* next = table->level (std::min (frame + 1, qm::kWavetableFrames - 1), level);
-
-        float value = readFrames (current, next, weight, phase);
-
-        if (detune > 0.0f)
-        {
-            detunePhase += detuneRatio * g;
-            if (detunePhase >= 1.0)
-                detunePhase -= std::floor (detunePhase);
-            value = (readFrames (current, next, weight, detunePhase) + value) * 0.62f;
-        }
-
-        if (fold > 0.0f)
-            value = std::sin (foldGain * value);
-
-        if (sub > 0.0f)
-        {
-            subPhase += g * 0.5;
-            if (subPhase >= 1.0)
-                subPhase -= std::floor (subPhase);
-            value += float (std::sin (kTwoPi * subPhase)) * sub;
-        }
-
-        value *= ampEnv;
-
-        if (noise > 0.0f)
-            value += svfTick (noiseFilter, nextRandom()).hp * noise * noiseEnv;
-
-        value += click * clickEnv;
-
-        if (crush > 0.0f)
-        {
-            crushPhase += crushRate;
-            if (crushPhase >= 1.0f)
+            pitchAt[i] = pe;
+            positionAt[i] = qe;
+            clickAt[i] = ce;
+            ampAt[i] = ae;
+            noiseAt[i] = ne;
+            pe *= pitchFactor;
+            qe *= positionFactor;
+            ce *= clickFactor;
+            if (i >= decayFrom)
             {
-                crushPhase -= std::floor (crushPhase);
-                crushHold = value;
+                ae *= ampFactor;
+                ne *= noiseFactor;
+            }
+        }
+        pitchEnv = pe;
+        positionEnv = qe;
+        clickEnv = ce;
+        ampEnv = ae;
+        noiseEnv = ne;
+    }
+
+    // 3. Phase increments and the readers' phases.
+    double increment[kVoiceMaxBlock];
+    if (sweep != 0.0f)
+        for (int i = 0; i < n; ++i)
+            increment[i] = double (frequency * std::exp2 (sweep * pitchAt[i] / 12.0f)) / double (sampleRate);
+    else
+        for (int i = 0; i < n; ++i)
+            increment[i] = double (frequency) / double (sampleRate);
+
+    double readPhase[kVoiceMaxBlock];
+    advancePhase (phases[0], increment, 1.0, readPhase, n);
+    if (distortion > 0.0f) // bends the read, not the stored phase
+    {
+        // The bend is at most 0.24 cycles, so the bent phase's whole part is -1, 0 or 1.
+        for (int i = 0; i < n; ++i)
+        {
+            const double ph = readPhase[i] + sinCyclesPrecise (readPhase[i]) * double (distortion) * 0.16;
+            readPhase[i] = ph - ((ph < 0.0 ? -1.0 : 0.0) + (ph >= 1.0 ? 1.0 : 0.0));
+        }
+    }
+
+    // 4. Frames: the two neighbours around the position and the weight between them.
+    int row[kVoiceMaxBlock], nextRow[kVoiceMaxBlock];
+    float weight[kVoiceMaxBlock];
+    const int levelOffset = level * qm::kLevelLength;
+    for (int i = 0; i < n; ++i)
+    {
+        // Clamped in this order so that even a position that is not a number reads a frame.
+        const float spot = std::min (std::max (0.0f, positionAt[i] * positionAmount + position), 1.0f) * 31.0f;
+        const int frame = int (spot);
+        weight[i] = spot - float (frame);
+        row[i] = frame * qm::kFrameStride + levelOffset;
+        nextRow[i] = std::min (frame + 1, qm::kWavetableFrames - 1) * qm::kFrameStride + levelOffset;
+    }
+
+    // 5. The table reads, the detuned reader and the shaping.
+    const float* samples = table->samples.data();
+    float value[kVoiceMaxBlock];
+    readFrames (samples, row, nextRow, weight, readPhase, value, n);
+
+    if (detune > 0.0f)
+    {
+        double detuned[kVoiceMaxBlock];
+        advancePhase (detunePhase, increment, detuneRatio, detuned, n);
+        float second[kVoiceMaxBlock];
+        readFrames (samples, row, nextRow, weight, detuned, second, n);
+        for (int i = 0; i < n; ++i)
+            value[i] = (second[i] + value[i]) * 0.62f;
+    }
+
+    if (fold > 0.0f)
+        for (int i = 0; i < n; ++i)
+            value[i] = sinCycles (double (foldGain * value[i]) * (1.0 / kTwoPi));
+
+    if (sub > 0.0f)
+    {
+        double subAt[kVoiceMaxBlock];
+        advancePhase (subPhase, increment, 0.5, subAt, n);
+        for (int i = 0; i < n; ++i)
+            value[i] += sinCycles (subAt[i]) * sub;
+    }
+
+    for (int i = 0; i < n; ++i)
+        value[i] *= ampAt[i];
+
+    if (noise > 0.0f)
+    {
+        uint32_t state = noiseState;
+        SvfState svf = noiseFilter;
+        for (int i = 0; i < n; ++i)
+            value[i] += svfTick (svf, randomDraw (state) * 2.0f - 1.0f).hp * noise * noiseAt[i];
+        noiseState = state;
+        noiseFilter = svf;
+    }
+
+    for (int i = 0; i < n; ++i)
+        value[i] += click * clickAt[i];
+
+    if (crush > 0.0f)
+    {
+        float ph = crushPhase, held = crushHold;
+        for (int i = 0; i < n; ++i)
+        {
+            ph += crushRate;
+            if (ph >= 1.0f)
+            {
+                ph -= std::floor (ph);
+                held = value[i];
             }
             else
             {
-                value = crushHold;
+                value[i] = held;
             }
         }
-
-        out[s] += value * e;
-
-        pitchEnv *= pitchFactor;
-        positionEnv *= positionFactor;
-        clickEnv *= clickFactor;
-        if (envStage == 2)
-        {
-            ampEnv *= ampFactor;
-            noiseEnv *= noiseFactor;
-        }
+        crushPhase = ph;
+        crushHold = held;
     }
+
+    for (int i = 0; i < n; ++i)
+        out[i] += value[i] * e[i];
+
+    if (! active)
+        return;
 
     flushTiny (pitchEnv);
     flushTiny (positionEnv);
