@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,23 +57,31 @@ void runFxBench()
         std::printf ("  %-14s %9.1fx\n", bx::kFxTypeNames[type].toRawUTF8(), used > 0.0 ? kSeconds / used : 0.0);
     }
 
-    bx::MasterEq eq;
-    bx::BusCompressor comp;
-    bx::SvfState dj[4];
-    bx::prepareMasterChain (eq, comp, dj, kRate);
-    bx::MasterSettings settings;
+    // Non-flat equaliser with the DJ filter and drive on, then the default project's settings
+    // (flat equaliser, Glue compressor, no filter, no drive).
+    bx::MasterSettings busy;
     for (int i = 0; i < bx::numEqBands; ++i)
-        settings.eqGainsDb[i] = (float) (i % 3) * 2.0f - 2.0f;
-    settings.filter = 0.3f;
-    settings.drive = 0.2f;
+        busy.eqGainsDb[i] = (float) (i % 3) * 2.0f - 2.0f;
+    busy.filter = 0.3f;
+    busy.drive = 0.2f;
+    const bx::MasterSettings defaults;
+    const std::pair<const char*, const bx::MasterSettings*> chains[] = { { "master chain", &busy },
+                                                                          { "master chain, defaults", &defaults } };
     std::vector<float> l (kBlock), r (kBlock);
-    const double start = cpuSeconds();
-    for (long b = 0; b < blocks; ++b)
+    for (const auto& [name, settings] : chains)
     {
-        std::copy (in.begin(), in.end(), l.begin());
-        std::copy (in.begin(), in.end(), r.begin());
-        bx::processMasterChain (eq, comp, dj, settings, l.data(), r.data(), kBlock, nullptr, nullptr);
+        bx::MasterEq eq;
+        bx::BusCompressor comp;
+        bx::SvfState dj[4];
+        bx::prepareMasterChain (eq, comp, dj, kRate);
+        const double start = cpuSeconds();
+        for (long b = 0; b < blocks; ++b)
+        {
+            std::copy (in.begin(), in.end(), l.begin());
+            std::copy (in.begin(), in.end(), r.begin());
+            bx::processMasterChain (eq, comp, dj, *settings, l.data(), r.data(), kBlock, nullptr, nullptr);
+        }
+        const double used = cpuSeconds() - start;
+        std::printf ("  %-22s %9.1fx\n", name, used > 0.0 ? kSeconds / used : 0.0);
     }
-    const double used = cpuSeconds() - start;
-    std::printf ("  %-14s %9.1fx\n", "master chain", used > 0.0 ? kSeconds / used : 0.0);
 }

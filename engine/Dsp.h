@@ -111,6 +111,28 @@ inline float exp2Fast (float x) noexcept
     return p * scale;
 }
 
+// log2 (x) for positive, normal, finite x, within about two float roundings. The mantissa is taken
+// to sqrt 0.5 .. sqrt 2 with the octave moved into the exponent, and ln of it comes from the
+// classic single-precision polynomial. Branch-free, so loops over it vectorise.
+inline float log2Fast (float x) noexcept
+{
+    constexpr int32_t sqrtHalfBits = 0x3F3504F3; // sqrt (0.5f)
+    int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const int32_t offset = bits - sqrtHalfBits;
+    const float octaves = float (offset >> 23);
+    const int32_t mantissaBits = (offset & 0x007FFFFF) + sqrtHalfBits;
+    float mantissa;
+    std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
+    const float t = mantissa - 1.0f; // -0.29 .. 0.41
+    const float t2 = t * t;
+    const float p = ((((((((0.070376836f * t - 0.1151461f) * t + 0.1167699874f) * t - 0.1242014085f) * t
+                         + 0.1424932279f) * t - 0.1666805766f) * t + 0.2000071477f) * t - 0.2499999399f) * t
+                     + 0.3333333117f);
+    const float ln = t + (t * t2 * p - 0.5f * t2);
+    return octaves + ln * 1.44269504f;
+}
+
 // Ring delay whose length is a power of two. Writers store at writePos, then advance it.
 struct DelayLine
 {

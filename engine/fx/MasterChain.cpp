@@ -232,26 +232,152 @@ CompressorCurve compressorCurve (int mode, float thresholdDb, float ratio, float
     return c;
 }
 
-float compressorTargetDb (const CompressorCurve& c, float levelDb)
+namespace
 {
-    const float o = levelDb - c.thresholdDb;
-    const float s = 1.0f - 1.0f / std::max (c.ratio, 1.0f);
-    const float w = c.kneeDb;
-    if (o > w * 0.5f)
-        return -o * s;
-    if (o > -w * 0.5f)
-    {
-        const float t = o + w * 0.5f;
-        return -s * t * t / (2.0f * w);
-    }
-    return 0.0f;
+// condition ? a : b on the bits. The compiler does not turn a float ternary into a vector blend
+// (the compare might trap), but it does this one.
+inline float pickBits (bool condition, float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    const uint32_t mask = condition ? 0xFFFFFFFFu : 0u;
+    const uint32_t z = (x & mask) | (y & ~mask);
+    float out;
+    std::memcpy (&out, &z, sizeof (out));
+    return out;
 }
+
+// The static curve with its per-chunk constants worked out, so the per-sample part is a few
+// multiplies and two picks (both branches computed), which vectorises.
+struct KneeCurve
+{
+    float thresholdDb, slope, halfWidth, kneeScale;
+
+    explicit KneeCurve (const CompressorCurve& c)
+        : thresholdDb (c.thresholdDb), slope (1.0f - 1.0f / std::max (c.ratio, 1.0f)), halfWidth (c.kneeDb * 0.5f),
+          kneeScale (-slope / (2.0f * c.kneeDb))
+    {
+    }
+
+    float targetDb (float levelDb) const
+    {
+        const float o = levelDb - thresholdDb;
+        const float t = o + halfWidth;
+        const float over = -o * slope;
+        const float knee = t * t * kneeScale; // -S t^2 / 2W with the division done once
+        return pickBits (o > halfWidth, over, pickBits (o > -halfWidth, knee, 0.0f));
+    }
+};
+} // namespace
+
+float compressorTargetDb (const CompressorCurve& c, float levelDb) { return KneeCurve (c).targetDb (levelDb); }
 
 void BusCompressor::prepare (double newSampleRate)
 {
     sampleRate = validRate (newSampleRate);
     gainDb = 0.0f;
 }
+
+namespace
+{
+// The release coefficient for a smoothed gain G (dB). With program release the release time is
+// release x L ms with L = 1 + min (-0.15 G, 2) = -0.15 D, D = G - 1 / 0.15, for D down to -3 / 0.15
+// (where L stops at three). The exponent -1 / (release x L x 0.001 x rate) is then x = k / D, and
+// e^x comes from its [2/2] Pade form 1 + x / (1 - x/2 + x^2/12), whose error (about x^5 / 720) is
+// far below a float rounding of the coefficient for |x| up to 0.03. Multiplied through by D^2 it is
+// 1 + k D / (u^2 + k^2/48) with u = D - k/4: one division in the recurrence instead of a
+// reciprocal, a division and a polynomial in a row. The recurrence carries D and u beside the gain.
+struct ReleaseCoefficient
+{
+    float fixed = 0.0f;
+    bool program = false;
+    bool padeForm = false; // the 5 ms floor cannot apply and |x| stays within 0.03
+    bool squareVanishes = false;
+    float releaseMs = 0.0f;
+    float sampleRate = 48000.0f;
+    float k = 0.0f, pivot = 0.0f, shift = 0.0f, lowestOffset = 0.0f, lowestShifted = 0.0f, square = 0.0f;
+
+    ReleaseCoefficient (const CompressorCurve& c, float rate)
+        : fixed (releaseCoefficient (c.releaseMs, rate)), program (c.programRelease),
+          padeForm (c.releaseMs >= 5.0f && c.releaseMs * 0.001f * rate >= 34.0f), releaseMs (c.releaseMs),
+          sampleRate (rate)
+    {
+        // In double from the float constants of the plain formula, so only the final roundings differ.
+        const double slope = double (0.15f);
+        const double kd = 1.0 / (slope * double (c.releaseMs) * double (0.001f) * double (rate));
+        k = float (kd);
+        pivot = float (1.0 / slope);
+        shift = float (1.0 / slope + kd / 4.0);
+        lowestOffset = float (-3.0 / slope);
+        lowestShifted = float (-3.0 / slope - kd / 4.0);
+        square = float (kd * kd / 48.0);
+        // A gain of 0 dB or below keeps u below -6.6, so u^2 is at least 32, and an addend below half
+        // its rounding step leaves it unchanged: true for releases of more than 700 samples.
+        squareVanishes = square < 0x1p-19f;
+    }
+
+    // Gains and targets from -13.3 dB up (the lengthening stops at three below -13.33 dB) keep
+    // every step clear of the limit by far more than a rounding: the clamps are then no-ops.
+    static constexpr float unlimitedFrom = -13.3f;
+
+    // offset = G - pivot and shifted = G - shift, carried by the caller. belowZero: the gain is
+    // known to be 0 dB or below. unlimited: the gain is known to stay above the limit of the
+    // lengthening (unlimitedFrom).
+    template <bool belowZero, bool unlimited>
+    float at (float gainDb, float offset, float shifted) const
+    {
+        if (! program)
+            return fixed;
+        const float lengthen = 1.0f + std::min (-gainDb * 0.15f, 2.0f);
+        if (lengthen == 1.0f) // no reduction to speak of: exactly the fixed coefficient
+            return fixed;
+        if (! padeForm)
+            return expOfSmall (-1.0f / (std::max (releaseMs * lengthen, 5.0f) * 0.001f * sampleRate));
+        const float d = unlimited ? offset : std::max (offset, lowestOffset);
+        const float u = unlimited ? shifted : std::max (shifted, lowestShifted);
+        if (belowZero && squareVanishes)
+            return 1.0f + k * d / (u * u);
+        return 1.0f + k * d / (u * u + square);
+    }
+};
+
+// The smoothed gain over one run: the recurrence alone. A non-finite detector level holds the gain.
+// With guard, a step that would leave the finite range holds it too; without, the gain is 0 dB or
+// below throughout (each step stays between the gain and its target). unlimited: the gain and all
+// targets of the run are at least ReleaseCoefficient::unlimitedFrom. The offsets of the gain for
+// the release coefficient are updated from the same product as the gain, a step shorter than
+// from the gain itself.
+template <bool guard, bool unlimited>
+void smoothGain (const float* level, const float* target, float* smoothed, int m, float attackCoef,
+                 const ReleaseCoefficient& release, float& gainDb, float& lowest)
+{
+    float gain = gainDb;
+    float offset = gain - release.pivot;
+    float shifted = gain - release.shift;
+    float low = lowest;
+    for (int i = 0; i < m; ++i)
+    {
+        if (std::isfinite (level[i]))
+        {
+            const float g = target[i];
+            const float coef = g < gain ? attackCoef : release.template at<! guard, unlimited> (gain, offset, shifted);
+            const float step = (gain - g) * coef;
+            const float next = step + g;
+            if (! guard || std::isfinite (next))
+            {
+                gain = next;
+                offset = step + (g - release.pivot);
+                shifted = step + (g - release.shift);
+            }
+        }
+        low = std::min (low, gain);
+        smoothed[i] = gain;
+    }
+    gainDb = gain;
+    lowest = low;
+}
+} // namespace
 
 void BusCompressor::process (float* left, float* right, const float* sidechain, int count, int mode,
                              float thresholdDb, float ratio, float attackMs, float releaseMs, float makeupDb, float mix)
@@ -265,19 +391,25 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
     const float makeup = dbToGain (finiteOr (makeupDb, 0.0f));
     const float wetMix = std::clamp (finiteOr (mix, 1.0f), 0.0f, 1.0f);
     const float attackCoef = std::exp (-1.0f / (std::max (c.attackMs, 0.05f) * 0.001f * sampleRate));
-    const float fixedReleaseCoef = releaseCoefficient (c.releaseMs, sampleRate);
+    const ReleaseCoefficient release (c, sampleRate);
+    const KneeCurve knee (c);
 
-    if (! std::isfinite (gainDb))
-        gainDb = 0.0f;
+    float smoothedGain = std::isfinite (gainDb) ? gainDb : 0.0f;
     float lowest = 0.0f;
+    // The targets are finite and 0 or below. Every coefficient in 0..1 keeps each smoothing step
+    // between the gain and its target, so a gain that starts at 0 or below cannot leave the finite
+    // range and the per-sample guard is not needed. The release cubic stays in 0..1 down to an
+    // exponent of -1, which only a sample rate in the low hundreds of hertz reaches.
+    const bool staysFinite = smoothedGain <= 0.0f && attackCoef >= 0.0f && attackCoef <= 1.0f
+                             && release.fixed >= 0.0f && release.fixed <= 1.0f
+                             && std::max (c.releaseMs, 5.0f) * 0.001f * sampleRate >= 1.0f;
 
-    // A detector level clearly below the knee has a target of 0 dB; the margin (about 0.001 dB)
-    // covers the rounding of the logarithm, so the comparison saves it without changing a target.
     const float quietBelow = dbToGain (c.thresholdDb - c.kneeDb * 0.5f) * 0.9999f;
-    constexpr float log2Of10Over20 = 0.16609640f;
+    constexpr float dbPerOctave = 6.02059991f;   // 20 log10 (2)
+    constexpr float octavesPerDb = 0.16609640f; // 1 / dbPerOctave
 
-    // Runs of samples in three passes: the detector over the run, the smoothed gain (the only
-    // recurrence), then the gain applied, which vectorises.
+    // Runs of samples in three passes: the detector and the target over the run, which vectorise,
+    // the smoothed gain (the only recurrence), then the gain applied, which vectorises again.
     constexpr int kRun = 64;
     for (int start = 0; start < count; start += kRun)
     {
@@ -285,7 +417,7 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
         float* l = left + start;
         float* r = right + start;
 
-        float dryL[kRun], dryR[kRun], level[kRun];
+        float dryL[kRun], dryR[kRun], level[kRun], target[kRun];
         for (int i = 0; i < m; ++i)
         {
             dryL[i] = finiteOrZeroVector (l[i]);
@@ -297,40 +429,36 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
         else
             for (int i = 0; i < m; ++i) // both finite and not negative: the larger has the larger bits
                 level[i] = largerMagnitude (dryL[i], dryR[i]);
+        // A run that stays clearly below the knee has targets of 0 dB; the margin of quietBelow
+        // (about 0.001 dB) covers the rounding of the logarithm, so the test changes no target.
+        uint32_t loud = 0;
+        for (int i = 0; i < m; ++i)
+            loud |= level[i] + 1e-7f < quietBelow ? 0u : 1u;
+        // Whether the gain may reach the limit of the lengthening in this run (then it is clamped).
+        constexpr float limit = ReleaseCoefficient::unlimitedFrom;
+        uint32_t deep = smoothedGain < limit ? 1u : 0u;
+        // A non-finite level gives a meaningless target here; the recurrence skips that sample.
+        if (loud != 0)
+            for (int i = 0; i < m; ++i)
+            {
+                target[i] = knee.targetDb (log2Fast (level[i] + 1e-7f) * dbPerOctave);
+                deep |= target[i] < limit ? 1u : 0u;
+            }
+        else
+            std::fill (target, target + m, 0.0f);
 
         float smoothed[kRun];
-        for (int i = 0; i < m; ++i)
-        {
-            // A bad detector sample holds the gain where it is rather than poisoning it for good.
-            if (std::isfinite (level[i]))
-            {
-                const float detected = level[i] + 1e-7f;
-                const float g = detected < quietBelow ? 0.0f : compressorTargetDb (c, 20.0f * std::log10 (detected));
-                if (g != 0.0f || gainDb != 0.0f) // at rest (both 0) the smoothing leaves the gain at 0
-                {
-                    float coef = attackCoef;
-                    if (! (g < gainDb))
-                    {
-                        coef = fixedReleaseCoef;
-                        // Program release: longer with more reduction. A factor of exactly 1 is the
-                        // fixed coefficient.
-                        const float lengthen = c.programRelease ? 1.0f + std::min (-gainDb * 0.15f, 2.0f) : 1.0f;
-                        if (lengthen != 1.0f)
-                            coef = expOfSmall (-1.0f / (std::max (c.releaseMs * lengthen, 5.0f) * 0.001f * sampleRate));
-                    }
-                    const float next = (gainDb - g) * coef + g;
-                    if (std::isfinite (next))
-                        gainDb = next;
-                }
-            }
-            lowest = std::min (lowest, gainDb);
-            smoothed[i] = gainDb;
-        }
+        if (staysFinite && deep == 0)
+            smoothGain<false, true> (level, target, smoothed, m, attackCoef, release, smoothedGain, lowest);
+        else if (staysFinite)
+            smoothGain<false, false> (level, target, smoothed, m, attackCoef, release, smoothedGain, lowest);
+        else
+            smoothGain<true, false> (level, target, smoothed, m, attackCoef, release, smoothedGain, lowest);
 
         // exp2Fast (0) is exactly 1, so a gain at rest multiplies by the makeup alone.
         float gain[kRun];
         for (int i = 0; i < m; ++i)
-            gain[i] = exp2Fast (smoothed[i] * log2Of10Over20) * makeup;
+            gain[i] = exp2Fast (smoothed[i] * octavesPerDb) * makeup;
         if (c.saturate)
             for (int i = 0; i < m; ++i)
             {
@@ -348,6 +476,7 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
                 r[i] = dryR[i] + (wetR - dryR[i]) * wetMix;
             }
     }
+    gainDb = smoothedGain;
 
     const float previous = gainReductionDb.load (std::memory_order_relaxed);
     gainReductionDb.store (std::min (previous * 0.5f + lowest * 0.5f, previous * 0.9f + lowest * 0.1f),
@@ -415,33 +544,28 @@ void processMasterGainClip (float* left, float* right, int count, float master)
         return;
     const float m = finiteOrZero (master);
     const float gain = m * m * 1.78f;
-    // The knee passes finite samples up to 0.85 unchanged. A chunk that stays below it (the usual
-    // case) is only scaled; one test on the magnitude bits, which also catches non-finite samples,
-    // decides for the whole chunk.
+    // The knee passes finite samples up to 0.85 unchanged. The chunk is scaled in place while one
+    // test on the magnitude bits, which also catches non-finite samples, notes whether any sample
+    // needs the knee; a chunk that stays below it (the usual case) is done after this one pass.
     constexpr uint32_t knee = 0x3F59999Au; // 0.85f
     uint32_t over = 0;
     for (int n = 0; n < count; ++n)
     {
         const float l = left[n] * gain;
         const float r = right[n] * gain;
+        left[n] = l;
+        right[n] = r;
         uint32_t a, b;
         std::memcpy (&a, &l, sizeof (a));
         std::memcpy (&b, &r, sizeof (b));
         over |= ((a & 0x7FFFFFFFu) > knee ? 1u : 0u) | ((b & 0x7FFFFFFFu) > knee ? 1u : 0u);
     }
     if (over == 0)
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            left[n] *= gain;
-            right[n] *= gain;
-        }
         return;
-    }
     for (int n = 0; n < count; ++n)
     {
-        left[n] = softClipKnee (left[n] * gain);
-        right[n] = softClipKnee (right[n] * gain);
+        left[n] = softClipKnee (left[n]);
+        right[n] = softClipKnee (right[n]);
     }
 }
 

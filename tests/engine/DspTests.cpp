@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -265,5 +266,22 @@ TEST (DspFinite, BadSamplesBecomeSilence)
     EXPECT_EQ (bx::finiteOrZero (nan), 0.0f);
     EXPECT_EQ (bx::finiteOrZero (-inf), 0.0f);
     EXPECT_EQ (bx::finiteOrZero (-0.25f), -0.25f);
+}
+
+TEST (DspLog2, WithinTwoRoundingsOverTheNormalRange)
+{
+    // A sparse sweep over the bit patterns of the positive normal floats crosses every octave and
+    // both sides of the sqrt 0.5 split many times.
+    for (uint32_t bits = 0x00800000u; bits < 0x7F800000u; bits += 4099u)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        const double reference = std::log2 (double (x));
+        const float rounded = float (reference);
+        const double ulp = std::max (double (std::nextafter (std::fabs (rounded), inf) - std::fabs (rounded)), 1e-12);
+        ASSERT_LE (std::fabs (double (bx::log2Fast (x)) - reference), 2.0 * ulp) << x;
+    }
+    for (int k = -126; k <= 127; ++k)
+        EXPECT_EQ (bx::log2Fast (std::ldexp (1.0f, k)), float (k)) << k;
 }
 } // namespace

@@ -365,6 +365,39 @@ TEST (BusCompressorTest, NonFiniteParametersDoNotPoisonTheGain)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+TEST (BusCompressorTest, GlueReleaseFollowsTheLengthenedTimeSampleBySample)
+{
+    // Silence after a reduction: the target is 0 dB, so every step is a release with the program
+    // lengthening. Start gains on both sides of -13.3 dB (where the lengthening stops at three),
+    // releases from a few dozen samples (with and without the 5 ms floor) to a second, compared
+    // with the formulas in double.
+    struct Case { float startDb, releaseMs; double sampleRate; int samples; };
+    const Case cases[] = {
+        { -0.5f, 120.0f, 48000.0, 4096 }, { -6.0f, 120.0f, 48000.0, 4096 }, { -12.0f, 1000.0f, 96000.0, 4096 },
+        { -20.0f, 120.0f, 44100.0, 4096 }, { -40.0f, 10.0f, 48000.0, 4096 }, { -9.0f, 5.0f, 8000.0, 256 },
+        { -9.0f, 2.0f, 48000.0, 512 },
+    };
+    for (const auto& c : cases)
+    {
+        bx::BusCompressor comp;
+        comp.prepare (c.sampleRate);
+        comp.gainDb = c.startDb;
+        std::vector<float> l ((size_t) c.samples, 0.0f), r ((size_t) c.samples, 0.0f);
+        for (int pos = 0; pos < c.samples; pos += 512)
+            comp.process (l.data() + pos, r.data() + pos, nullptr, std::min (512, c.samples - pos), bx::compGlue,
+                          -10.0f, 3.0f, 10.0f, c.releaseMs, 0.0f, 1.0f);
+        double g = c.startDb;
+        for (int i = 0; i < c.samples; ++i)
+        {
+            const double lengthen = 1.0 + std::min (-g * 0.15, 2.0);
+            g *= std::exp (-1.0 / (std::max (c.releaseMs * lengthen, 5.0) * 0.001 * c.sampleRate));
+        }
+        // Each step's coefficient is a float near 1: one rounding of it per sample is the tolerance.
+        EXPECT_NEAR (comp.gainDb, g, c.samples * 0x1p-24 * std::fabs (c.startDb))
+            << c.startDb << " dB, " << c.releaseMs << " ms at " << c.sampleRate;
+    }
+}
+
 //==============================================================================
 TEST (MasterStagesTest, DjFilterCutoffs)
 {
