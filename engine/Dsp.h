@@ -54,18 +54,25 @@ inline float roundHalfEven (float x) noexcept
 
 // sin (2 pi x) for x in cycles (|x| below 2^50). The whole part is dropped in double, so phases
 // kept as doubles lose nothing; the quarter wave is folded and evaluated with an odd polynomial
-// (error below 1e-8 before the float evaluation).
-inline float sinCycles (double x) noexcept
+// (error below 1e-8 before the float evaluation). The two steps are apart as well, for loops that
+// run better split in two.
+inline float cycleFraction (double x) noexcept // -0.5 .. 0.5
 {
     constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
     const double whole = (x + roundingShift) - roundingShift;
-    const float y = float (x - whole); // -0.5 .. 0.5
+    return float (x - whole);
+}
+
+inline float sinOfFraction (float y) noexcept // y in -0.5 .. 0.5 cycles
+{
     const float a = std::fabs (y);
     const float b = 0.5f - a;
     const float q = std::copysign (b < a ? b : a, y); // -0.25 .. 0.25, same sine
     const float z = q * q;
     return q * ((((39.759827f * z - 76.581173f) * z + 81.602476f) * z - 41.341681f) * z + 6.2831853f);
 }
+
+inline float sinCycles (double x) noexcept { return sinOfFraction (cycleFraction (x)); }
 
 // sin (2 pi x) in double precision for x in cycles (|x| below 2^50), within a few double
 // roundings of std::sin (2 pi x): for a double phase whose sine moves a read position, where a

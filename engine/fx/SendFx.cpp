@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace bx
@@ -161,78 +162,429 @@ void copyFromLine (const DelayLine& line, int from, int count, float* out) noexc
     std::copy (buffer, buffer + (count - first), out + first);
 }
 
-// Writes `count` samples at the write position and advances it, as that many writeDelay calls would.
-void copyToLine (DelayLine& line, const float* in, int count) noexcept
+// Longest run the block helpers below take at once.
+constexpr int kMaxRun = 256;
+
+// Writes value (s) for the next `count` samples at the write position, in order, and advances it,
+// as that many writeDelay calls would; count is at most the line's length.
+template <typename Value>
+inline void writeRun (DelayLine& line, int count, Value value) noexcept
 {
     float* buffer = line.buffer.data();
     const int i = line.writePos;
     const int first = std::min (count, line.mask + 1 - i);
-    for (int s = 0; s < first; ++s) // short runs: a plain loop beats a library call
-        buffer[i + s] = in[s];
+    for (int s = 0; s < first; ++s)
+        buffer[i + s] = value (s);
     for (int s = first; s < count; ++s)
-        buffer[s - first] = in[s];
+        buffer[s - first] = value (s);
     line.writePos = (i + count) & line.mask;
 }
 
-// Reads for the next `count` samples at per-sample delays, as readDelayInterpolated would see them
-// sample by sample, all taken before any of the run is written (valid while every delay exceeds
-// the run's length).
-void readDelayRun (const DelayLine& line, const float* delays, int count, float* out) noexcept
+// Writes `count` samples at the write position and advances it, as that many writeDelay calls would.
+void copyToLine (DelayLine& line, const float* in, int count) noexcept
 {
-    const int pos = line.writePos;
-    // Delays already inside readDelayAt's clamp (the usual case) skip it; the reads are the same.
-    // The test compares bit patterns, which order like the values for every float that can pass
-    // (negative ones and not-a-number fall outside), so that it vectorises.
+    writeRun (line, count, [in] (int s) { return in[s]; });
+}
+
+// `count` consecutive samples of the ring from index `from` on (wrapped): straight from the buffer
+// when they do not run over its end, else copied into `spare` (count at most kMaxRun + 2).
+inline const float* lineSpan (const DelayLine& line, int from, int count, float* spare) noexcept
+{
+    const int i = from & line.mask;
+    if (i + count <= line.mask + 1)
+        return line.buffer.data() + i;
+    copyFromLine (line, i, count, spare);
+    return spare;
+}
+
+// Reads for `count` samples at per-sample delays, as readDelayAt would see them with write
+// positions pos, pos + 1, ..., each times `scale`; the caller makes sure those samples are in the
+// line (for a run read before it is written: every delay exceeds the run's length).
+void readDelayRun (const DelayLine& line, int pos, const float* delays, int count, float* out, float scale = 1.0f) noexcept
+{
+    // With the delay split into its whole samples and its fraction (both exact in float), the
+    // read point and weight come out as readDelayAt's double arithmetic gives them: the point is
+    // one sample further back when there is a fraction (ceil (delay) samples back in all), and its
+    // weight is one minus the fraction. The choices are arithmetic on 0 or 1 and tests on bits
+    // (which order like the values for positive floats), so that the loops vectorise.
     const float hi = float (std::max (1, line.mask - 2));
-    const float lo = 1.0f;
-    int32_t loBits, hiBits;
-    std::memcpy (&loBits, &lo, sizeof (loBits));
-    std::memcpy (&hiBits, &hi, sizeof (hiBits));
+    auto floatBits = [] (float x) {
+        int32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    };
+
+    // Slowly moving delays (the usual case): every read of the run lies in one span, at its sample
+    // or the next, so the reads are loads from the span and a choice instead of a gather. The
+    // span is guessed from the run's two ends and the pass checks every delay against it; a miss
+    // (a turn of the delay's direction across a whole sample, a jump, a delay outside
+    // readDelayAt's clamp) falls back to the general reads below. Ends a sample or more apart
+    // cannot pass.
+    if (count <= 0)
+        return;
+    const float ends = std::max (delays[0], delays[count - 1]);
+    if (ends >= 3.0f && ends <= hi && std::fabs (delays[0] - delays[count - 1]) < 1.0f)
+    {
+        const int furthestBack = int (std::ceil (ends));
+        const float furthest = float (furthestBack), later = furthest - 1.0f, nearest = furthest - 2.0f;
+        const int32_t furthestBits = floatBits (furthest), nearestBits = floatBits (nearest);
+        int32_t miss = 0;
+        for (int done = 0; done < count; done += kMaxRun)
+        {
+            const int c = std::min (kMaxRun, count - done);
+            const float* d = delays + done;
+            float* o = out + done;
+            float spare[kMaxRun + 2];
+            const float* span = lineSpan (line, pos + done - furthestBack, c + 2, spare);
+            for (int s = 0; s < c; ++s)
+            {
+                const int32_t bits = floatBits (d[s]);
+                miss |= (bits <= nearestBits ? 1 : 0) | (bits > furthestBits ? 1 : 0);
+                float delay = d[s] < furthest ? d[s] : furthest; // keeps a miss's conversion defined
+                delay = delay > nearest ? delay : nearest;
+                const float fraction = delay - float (int (delay)); // truncation is the floor
+                const int between = fraction > 0.0f ? 1 : 0;
+                const float weight = (1.0f - fraction) * float (between); // positive: times 0 is 0
+                const float s0 = span[s], s1 = span[s + 1], s2 = span[s + 2];
+                const bool on = delay <= later;
+                const float a = on ? s1 : s0;
+                const float b = on ? s2 : s1;
+                o[s] = (a + (b - a) * weight) * scale;
+            }
+        }
+        if (miss == 0)
+            return;
+    }
+
+    // Delays inside readDelayAt's clamp skip it; the reads are the same.
+    const int32_t loBits = floatBits (1.0f), hiBits = floatBits (hi);
     int32_t outside = 0;
     for (int s = 0; s < count; ++s)
     {
-        int32_t bits;
-        std::memcpy (&bits, delays + s, sizeof (bits));
+        const int32_t bits = floatBits (delays[s]);
         outside |= (bits < loBits ? 1 : 0) | (bits > hiBits ? 1 : 0);
     }
     if (outside != 0)
     {
         for (int s = 0; s < count; ++s)
-            out[s] = readDelayAt (line, (pos + s) & line.mask, double (delays[s]));
+            out[s] = readDelayAt (line, (pos + s) & line.mask, double (delays[s])) * scale;
         return;
     }
-    // With the delay split into its whole samples and its fraction (both exact in float), the
-    // read point and weight come out as readDelayAt's double arithmetic gives them: the point is
-    // one sample further back when there is a fraction, and its weight is one minus the fraction.
     const float* buffer = line.buffer.data();
     const int mask = line.mask;
     for (int s = 0; s < count; ++s)
     {
-        const int whole = int (delays[s]); // at least 1: truncation is the floor
+        const int whole = int (delays[s]);
         const float fraction = delays[s] - float (whole);
-        const int back = fraction > 0.0f ? 1 : 0;
-        const int i = (pos + s - whole - back) & mask;
-        const float f = fraction > 0.0f ? 1.0f - fraction : 0.0f;
+        const int back = fraction > 0.0f ? whole + 1 : whole;
+        const float weight = fraction > 0.0f ? 1.0f - fraction : 0.0f;
+        const int i = (pos + s - back) & mask;
         const float a = buffer[i];
         const float b = buffer[(i + 1) & mask];
-        out[s] = a + (b - a) * f;
+        out[s] = (a + (b - a) * weight) * scale;
     }
 }
 
-// The tap for the next `count` samples, read before any of them is written (valid while count is
-// within tapReach): the span is copied out once and interpolated in one pass.
-void readTapRun (const DelayLine& line, FixedTap tap, int count, float* out) noexcept
+// Reads for the next `count` samples at per-sample delays, all taken before any of the run is
+// written (valid while every delay exceeds the run's length), each read times `scale`.
+inline void readDelayRun (const DelayLine& line, const float* delays, int count, float* out, float scale = 1.0f) noexcept
 {
-    const int from = (line.writePos - tap.offset) & line.mask;
-    const float* span = line.buffer.data() + from;
-    float wrapped[65];
-    if (from + count + 1 > line.mask + 1) // the span runs over the end of the ring
-    {
-        copyFromLine (line, from, count + 1, wrapped);
-        span = wrapped;
-    }
+    readDelayRun (line, line.writePos, delays, count, out, scale);
+}
+
+// The tap for the next `count` samples (at most kMaxRun), read before any of them is written (valid
+// while count is within tapReach), each read times `scale`: one span, interpolated in one pass.
+void readTapRun (const DelayLine& line, FixedTap tap, int count, float* out, float scale = 1.0f) noexcept
+{
+    float spare[kMaxRun + 1];
+    const float* span = lineSpan (line, line.writePos - tap.offset, count + 1, spare);
     for (int s = 0; s < count; ++s)
-        out[s] = span[s] + (span[s + 1] - span[s]) * tap.fraction;
+        out[s] = (span[s] + (span[s + 1] - span[s]) * tap.fraction) * scale;
+}
+
+// PitchShiftLine::process over `count` samples (out is not in), with the same values: the run is
+// written first, which changes none of its reads (each lies at least one sample behind its own
+// write; one exactly one sample back takes the next slot, with weight 0), then the phases and
+// weights, then the reads as runs.
+void pitchShiftRun (PitchShiftLine& shifter, const float* in, float* out, int count, float ratio, float sampleRate) noexcept
+{
+    DelayLine& line = shifter.line;
+    const float w = 0.06f * sampleRate;
+    const float increment = (1.0f - ratio) / w;
+    for (int done = 0; done < count; done += kMaxRun)
+    {
+        const int c = std::min (kMaxRun, count - done);
+        const int pos = line.writePos;
+        copyToLine (line, in + done, c);
+        float weight[kMaxRun], firstDelay[kMaxRun], laterDelay[kMaxRun];
+        float phase = shifter.phase;
+        for (int s = 0; s < c; ++s)
+        {
+            phase += increment;
+            if (! (phase >= 0.0f && phase < 1.0f)) // the floor is 0 otherwise
+                phase -= std::floor (phase);
+            float second = phase + 0.5f;
+            if (second >= 1.0f)
+                second -= 1.0f;
+            weight[s] = 0.5f - 0.5f * std::cos (dspTwoPi * phase);
+            firstDelay[s] = w * phase + 1.0f;
+            laterDelay[s] = w * second + 1.0f;
+        }
+        shifter.phase = phase;
+        float first[kMaxRun], later[kMaxRun];
+        readDelayRun (line, pos + 1, firstDelay, c, first);
+        readDelayRun (line, pos + 1, laterDelay, c, later);
+        for (int s = 0; s < c; ++s)
+            out[done + s] = first[s] * weight[s] + later[s] * (1.0f - weight[s]);
+    }
+}
+
+// One Schroeder allpass with gain g over `count` samples: w = in - g delayed (w), the line stores w
+// and out = g w + delayed (w) (out may be in). Runs within the tap's reach read all their taps
+// first, which gives the same samples as the sample-by-sample order.
+void diffuseRun (DelayLine& line, FixedTap tap, float g, const float* in, float* out, int count) noexcept
+{
+    const int reach = std::min (tapReach (tap), kMaxRun);
+    if (reach < 1)
+    {
+        LineWriter diffuser (line);
+        for (int s = 0; s < count; ++s)
+        {
+            const float delayed = diffuser.tap (tap);
+            const float w = in[s] - g * delayed;
+            diffuser.write (w);
+            out[s] = g * w + delayed;
+        }
+        diffuser.store (line);
+        return;
+    }
+    for (int start = 0; start < count;)
+    {
+        const int m = std::min (reach, count - start);
+        float spare[kMaxRun + 1];
+        const float* span = lineSpan (line, line.writePos - tap.offset, m + 1, spare);
+        const float fraction = tap.fraction;
+        const float* x = in + start;
+        float* y = out + start;
+        writeRun (line, m, [x, y, span, fraction, g] (int s) {
+            const float delayed = span[s] + (span[s + 1] - span[s]) * fraction;
+            const float w = x[s] - g * delayed;
+            y[s] = g * w + delayed;
+            return w;
+        });
+        start += m;
+    }
+}
+
+// One stretch of diffuseChain in which no line's writes wrap.
+void diffuseStretch (const float* __restrict in, float* __restrict out, const float* __restrict s0,
+                     const float* __restrict s1, const float* __restrict s2, const float* __restrict s3,
+                     const float* fraction, float g, float* __restrict w0, float* __restrict w1,
+                     float* __restrict w2, float* __restrict w3, int count) noexcept
+{
+    const float f0 = fraction[0], f1 = fraction[1], f2 = fraction[2], f3 = fraction[3];
+    for (int s = 0; s < count; ++s)
+    {
+        float v = in[s];
+        float delayed = s0[s] + (s0[s + 1] - s0[s]) * f0;
+        float w = v - g * delayed;
+        w0[s] = w;
+        v = g * w + delayed;
+        delayed = s1[s] + (s1[s + 1] - s1[s]) * f1;
+        w = v - g * delayed;
+        w1[s] = w;
+        v = g * w + delayed;
+        delayed = s2[s] + (s2[s + 1] - s2[s]) * f2;
+        w = v - g * delayed;
+        w2[s] = w;
+        v = g * w + delayed;
+        delayed = s3[s] + (s3[s + 1] - s3[s]) * f3;
+        w = v - g * delayed;
+        w3[s] = w;
+        out[s] = g * w + delayed;
+    }
+}
+
+// The four diffusers of one channel in series over `count` samples (out is not in): the same
+// values as diffuseRun stage after stage. A stretch within every tap's reach reads all its taps
+// first, and its samples pass the four in one loop.
+void diffuseChain (DelayLine* lines, const FixedTap* taps, float g, const float* in, float* out, int count) noexcept
+{
+    int reach = kMaxRun;
+    for (int j = 0; j < 4; ++j)
+        reach = std::min (reach, tapReach (taps[j]));
+    if (reach < 4)
+    {
+        for (int j = 0; j < 4; ++j)
+            diffuseRun (lines[j], taps[j], g, j == 0 ? in : out, out, count);
+        return;
+    }
+    const float fraction[4] = { taps[0].fraction, taps[1].fraction, taps[2].fraction, taps[3].fraction };
+    for (int start = 0; start < count;)
+    {
+        const int m = std::min (reach, count - start);
+        float spare[4][kMaxRun + 1];
+        const float* span[4];
+        for (int j = 0; j < 4; ++j)
+            span[j] = lineSpan (lines[j], lines[j].writePos - taps[j].offset, m + 1, spare[j]);
+        for (int done = 0; done < m;)
+        {
+            int length = m - done;
+            for (int j = 0; j < 4; ++j)
+                length = std::min (length, lines[j].mask + 1 - lines[j].writePos);
+            diffuseStretch (in + start + done, out + start + done, span[0] + done, span[1] + done, span[2] + done,
+                            span[3] + done, fraction, g, lines[0].buffer.data() + lines[0].writePos,
+                            lines[1].buffer.data() + lines[1].writePos, lines[2].buffer.data() + lines[2].writePos,
+                            lines[3].buffer.data() + lines[3].writePos, length);
+            for (int j = 0; j < 4; ++j)
+                lines[j].writePos = (lines[j].writePos + length) & lines[j].mask;
+            done += length;
+        }
+        start += m;
+    }
+}
+
+// One stretch of the reverb network's mix in which no line's writes wrap. y holds the damped reads;
+// times their gains they give the two outputs, and each line receives 0.5 x + y - K with K the sum
+// of the eight over 4 (a Householder mix: every line hears all the others, energy preserved).
+// Even lines take the left input, odd lines the right; each sum keeps its order over the lines.
+void mixStretch (const float* __restrict y0, const float* __restrict y1, const float* __restrict y2,
+                 const float* __restrict y3, const float* __restrict y4, const float* __restrict y5,
+                 const float* __restrict y6, const float* __restrict y7, const float* gain,
+                 const float* __restrict xl, const float* __restrict xr, float* __restrict ol,
+                 float* __restrict orr, float* __restrict w0, float* __restrict w1, float* __restrict w2,
+                 float* __restrict w3, float* __restrict w4, float* __restrict w5, float* __restrict w6,
+                 float* __restrict w7, int count) noexcept
+{
+    const float g0 = gain[0], g1 = gain[1], g2 = gain[2], g3 = gain[3];
+    const float g4 = gain[4], g5 = gain[5], g6 = gain[6], g7 = gain[7];
+    for (int s = 0; s < count; ++s)
+    {
+        const float a0 = y0[s] * g0, a1 = y1[s] * g1, a2 = y2[s] * g2, a3 = y3[s] * g3;
+        const float a4 = y4[s] * g4, a5 = y5[s] * g5, a6 = y6[s] * g6, a7 = y7[s] * g7;
+        float sum = 0.0f;
+        sum += a0;
+        sum += a1;
+        sum += a2;
+        sum += a3;
+        sum += a4;
+        sum += a5;
+        sum += a6;
+        sum += a7;
+        const float k = sum * 0.25f;
+        ol[s] = (a0 - a2 + a4 - a6) * 0.45f;
+        orr[s] = (a1 - a3 + a5 - a7) * 0.45f;
+        const float hl = 0.5f * xl[s], hr = 0.5f * xr[s];
+        w0[s] = hl + a0 - k;
+        w1[s] = hr + a1 - k;
+        w2[s] = hl + a2 - k;
+        w3[s] = hr + a3 - k;
+        w4[s] = hl + a4 - k;
+        w5[s] = hr + a5 - k;
+        w6[s] = hl + a6 - k;
+        w7[s] = hr + a7 - k;
+    }
+}
+
+// The pre-delay over `count` samples: each input is written into the line, then the line is read
+// `tap` behind the write position (out may not be in).
+void preDelayRun (DelayLine& line, FixedTap tap, const float* in, float* out, int count) noexcept
+{
+    if (tap.offset >= count + 2)
+    {
+        // Every read lies behind the run's writes (each read is one position on from its own
+        // write): reads and writes in one pass.
+        float spare[kMaxRun + 1];
+        const float* span = lineSpan (line, line.writePos + 1 - tap.offset, count + 1, spare);
+        const float fraction = tap.fraction;
+        writeRun (line, count, [in, out, span, fraction] (int s) {
+            out[s] = span[s] + (span[s + 1] - span[s]) * fraction;
+            return in[s];
+        });
+    }
+    else if (tap.offset >= 2)
+    {
+        // Each sample is written before its read, which reaches no further than that sample:
+        // writing the run first and then reading it gives the same values.
+        copyToLine (line, in, count);
+        float spare[kMaxRun + 1];
+        const float* span = lineSpan (line, line.writePos - count + 1 - tap.offset, count + 1, spare);
+        for (int s = 0; s < count; ++s)
+            out[s] = span[s] + (span[s + 1] - span[s]) * tap.fraction;
+    }
+    else
+    {
+        LineWriter writer (line);
+        for (int s = 0; s < count; ++s)
+        {
+            writer.write (in[s]);
+            out[s] = writer.tap (tap);
+        }
+        writer.store (line);
+    }
+}
+
+// The spring's dispersion over `count` samples of both channels: 16 first-order allpasses in
+// series per channel (y = x_prev - b x + b y_prev), run as a wavefront. At step t stage j takes
+// sample t - j, so the stages of one step do not wait for each other. Group g holds stages g and
+// g + 8 of the left channel and the same two of the right: a group takes the outputs of the group
+// before it from the previous step, lane for lane, and only group 0 moves lanes. Every stage
+// still takes its samples in order, with the same arithmetic as the chain run sample by sample.
+// `states` holds channel x 32 + stage x 2 + (0 input, 1 output).
+void springRun (float* states, float b, const float* const* source, float* const* x, int count) noexcept
+{
+    auto lane = [] (int ch, int j) { return (j >> 3) + 2 * ch; };
+    float in[8][4], out[8][4];
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 16; ++j)
+        {
+            in[j & 7][lane (ch, j)] = states[ch * 32 + j * 2];
+            out[j & 7][lane (ch, j)] = states[ch * 32 + j * 2 + 1];
+        }
+    auto stage = [b] (float* previousIn, float* previousOut, const float* a) {
+        for (int l = 0; l < 4; ++l)
+        {
+            const float y = previousIn[l] - b * a[l] + b * previousOut[l];
+            previousIn[l] = a[l];
+            previousOut[l] = y;
+        }
+    };
+
+    for (int t = 0; t < count + 15; ++t)
+    {
+        if (t >= 15 && t < count) // every stage has a sample
+        {
+            const float first[4] = { source[0][t], out[7][0], source[1][t], out[7][2] };
+            for (int g = 7; g > 0; --g) // downwards: a group reads the one below before it moves
+                stage (in[g], out[g], out[g - 1]);
+            stage (in[0], out[0], first);
+        }
+        else // filling or draining: only the stages with a sample in this run move
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int j = std::min (15, t); j >= 0 && t - j < count; --j)
+                {
+                    const float a = j == 0 ? source[ch][t] : out[(j - 1) & 7][lane (ch, j - 1)];
+                    float& previousIn = in[j & 7][lane (ch, j)];
+                    float& previousOut = out[j & 7][lane (ch, j)];
+                    const float y = previousIn - b * a + b * previousOut;
+                    previousIn = a;
+                    previousOut = y;
+                }
+        }
+        if (t >= 15)
+        {
+            x[0][t - 15] = out[7][1];
+            x[1][t - 15] = out[7][3];
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < 16; ++j)
+        {
+            states[ch * 32 + j * 2] = in[j & 7][lane (ch, j)];
+            states[ch * 32 + j * 2 + 1] = out[j & 7][lane (ch, j)];
+        }
 }
 
 inline void silence (DelayLine& line) noexcept { std::fill (line.buffer.begin(), line.buffer.end(), 0.0f); }
@@ -405,223 +757,216 @@ void SendFx::processReverb (const float* inL, const float* inR, float* outL, flo
     // the run's writes (the run is shorter than the shortest line), so reading the whole run first
     // and writing it last gives the same samples as the sample-by-sample order. The shimmer's
     // one-sample loop closes through the outputs, which are known before the run's inputs are needed.
-    constexpr int kRun = 64;
+    constexpr int kRun = 256;
     int run = kRun;
     for (int i = 0; i < 8; ++i)
     {
         const int reach = (i == 0 || i == 5) ? int (lineDelay[i] - modDepth * 1.001f) - 1 : tapReach (lineTap[i]);
         run = std::min (run, std::max (1, reach));
     }
+    const float oneMinusC = 1.0f - c;
+    // Without depth lines 0 and 5 sit at their delays (the sweep times 0 adds nothing): fixed taps,
+    // with the phase still running.
+    const bool modulatedLines = modDepth != 0.0f;
+
+    float x[2][kRun]; // the diffused input of a run
+
+    // Pre-delay, spring and diffusers, from the run's input into x; each stage writes a buffer of
+    // its own.
+    auto inputPath = [&] (const float* inLeft, const float* inRight, int m) {
+        float delayed[2][kRun], dispersed[2][kRun];
+        const float* source[2] = { inLeft, inRight };
+        if (preset.hasPreDelay) // without one the line would be written but never read: skipped
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                preDelayRun (preDelays[ch], preDelayTap[ch], source[ch], delayed[ch], m);
+                source[ch] = delayed[ch];
+            }
+        if (spring)
+        {
+            float* const target[2] = { dispersed[0], dispersed[1] };
+            springRun (springStates, dispersion, source, target, m);
+            source[0] = dispersed[0];
+            source[1] = dispersed[1];
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            diffuseChain (allpasses + ch * 4, diffuserTap + ch * 4, diffusion, source[ch], x[ch], m);
+    };
 
     for (int start = 0; start < n; start += run)
     {
         const int m = std::min (run, n - start);
 
-        // Modulation of lines 0 and 5; the increment is far below 1, so one subtraction wraps.
-        float sn[kRun], cs[kRun];
+        // Everything that depends on the input alone comes first, so that the outputs can be
+        // written as they are made (the input is read by then, should it share the output's memory).
+        float gate[kRun];
+        if (gated)
         {
-            double modPhases[kRun];
+            // Once a step leaves the envelope where it is, every further step of the same kind does
+            // too: those are skipped until the gate opens or closes.
+            bool still = false, wasOpen = gateTimer > 0.0f;
             for (int s = 0; s < m; ++s)
-            {
-                reverbModPhase += modIncrement;
-                if (reverbModPhase >= 1.0)
-                    reverbModPhase -= 1.0;
-                modPhases[s] = reverbModPhase;
-            }
-            for (int s = 0; s < m; ++s)
-            {
-                sn[s] = sinCycles (modPhases[s]);
-                cs[s] = sinCycles (modPhases[s] + 0.25);
-            }
-        }
-
-        // Network reads, damping and the mix values. Per line a contiguous run, so that the sums,
-        // outputs and writes below vectorise (each sample's sum keeps its order over the lines).
-        float y[8][kRun], k[kRun], left[kRun], right[kRun];
-        {
-            float r[8][kRun];
-            for (int i = 0; i < 8; ++i)
-            {
-                const DelayLine& line = combs[i];
-                if (i == 0 || i == 5)
-                {
-                    const float* sweep = i == 0 ? sn : cs;
-                    float delays[kRun];
-                    for (int s = 0; s < m; ++s)
-                        delays[s] = lineDelay[i] + sweep[s] * modDepth;
-                    readDelayRun (line, delays, m, r[i]);
-                }
-                else
-                {
-                    readTapRun (line, lineTap[i], m, r[i]);
-                }
-            }
-            float state[8];
-            std::copy (std::begin (damping), std::end (damping), state);
-            for (int s = 0; s < m; ++s)
-                for (int i = 0; i < 8; ++i)
-                {
-                    state[i] = r[i][s] * (1.0f - c) + c * state[i];
-                    y[i][s] = state[i] * lineGain[i];
-                }
-            std::copy (std::begin (state), std::end (state), std::begin (damping));
-
-            float sum[kRun];
-            std::fill (sum, sum + m, 0.0f);
-            for (int i = 0; i < 8; ++i)
-                for (int s = 0; s < m; ++s)
-                    sum[s] += y[i][s];
-            for (int s = 0; s < m; ++s)
-            {
-                k[s] = sum[s] * 0.25f;
-                left[s] = (y[0][s] - y[2][s] + y[4][s] - y[6][s]) * 0.45f;
-                right[s] = (y[1][s] - y[3][s] + y[5][s] - y[7][s]) * 0.45f;
-            }
-        }
-
-        float x[2][kRun];
-        std::copy (inL + start, inL + start + m, x[0]);
-        std::copy (inR + start, inR + start + m, x[1]);
-
-        if (shimmer) // the output fed back one octave up
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                // The shifter passes DC and the sub-bass around its crossfade rate unshifted; at long
-                // decays they would build up without end. A 40 Hz high-pass and a clip keep the loop
-                // bounded and let the tail die.
-                const float* out = ch == 0 ? left : right;
-                float* hp = shimmerHighPass + ch * 2;
-                for (int s = 0; s < m; ++s)
-                {
-                    const float fed = s == 0 ? shimmerFeedback[ch] : out[s - 1];
-                    const float shifted = pitchLines[ch].process (fed, 2.0f, sr);
-                    hp[1] = shifted - hp[0] + shimmerHighPassPole * hp[1];
-                    hp[0] = shifted;
-                    x[ch][s] += shimmerAmount * softClipRational (hp[1]);
-                }
-            }
-        shimmerFeedback[0] = left[m - 1];
-        shimmerFeedback[1] = right[m - 1];
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* v = x[ch];
-            if (! preset.hasPreDelay)
-                copyToLine (preDelays[ch], v, m);
-            else if (preDelayTap[ch].offset >= 2 && preDelayTap[ch].offset <= preDelays[ch].mask - m - 1)
-            {
-                // Each sample is written before its read, which reaches no further than that sample:
-                // writing the run first and then reading it gives the same values.
-                copyToLine (preDelays[ch], v, m);
-                float span[kRun + 1];
-                copyFromLine (preDelays[ch], preDelays[ch].writePos - m + 1 - preDelayTap[ch].offset, m + 1, span);
-                for (int s = 0; s < m; ++s)
-                    v[s] = span[s] + (span[s + 1] - span[s]) * preDelayTap[ch].fraction;
-            }
-            else
-            {
-                LineWriter line (preDelays[ch]);
-                for (int s = 0; s < m; ++s)
-                {
-                    line.write (v[s]);
-                    v[s] = line.tap (preDelayTap[ch]);
-                }
-                line.store (preDelays[ch]);
-            }
-        }
-
-        if (spring)
-        {
-            // Sample by sample through the 32 stages: each stage's state is its own chain, so the
-            // stages of successive samples overlap.
-            float st[64];
-            std::copy (std::begin (springStates), std::end (springStates), st);
-            for (int s = 0; s < m; ++s)
-            {
-                float a = x[0][s], b = x[1][s];
-                for (int stage = 0; stage < 16; ++stage)
-                {
-                    float* l = st + stage * 2;
-                    float* r = st + 32 + stage * 2;
-                    const float outL = l[0] - dispersion * a + dispersion * l[1];
-                    const float outR = r[0] - dispersion * b + dispersion * r[1];
-                    l[0] = a;
-                    l[1] = outL;
-                    r[0] = b;
-                    r[1] = outR;
-                    a = outL;
-                    b = outR;
-                }
-                x[0][s] = a;
-                x[1][s] = b;
-            }
-            std::copy (st, st + 64, std::begin (springStates));
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* v = x[ch];
-            for (int j = 0; j < 4; ++j)
-            {
-                DelayLine& line = allpasses[ch * 4 + j];
-                const FixedTap tap = diffuserTap[ch * 4 + j];
-                if (tapReach (tap) >= m)
-                {
-                    float delayed[kRun], w[kRun];
-                    readTapRun (line, tap, m, delayed);
-                    for (int s = 0; s < m; ++s)
-                    {
-                        w[s] = v[s] - diffusion * delayed[s];
-                        v[s] = diffusion * w[s] + delayed[s];
-                    }
-                    copyToLine (line, w, m);
-                }
-                else
-                {
-                    LineWriter diffuser (line);
-                    for (int s = 0; s < m; ++s)
-                    {
-                        const float delayed = diffuser.tap (tap);
-                        const float w = v[s] - diffusion * delayed;
-                        diffuser.write (w);
-                        v[s] = diffusion * w + delayed;
-                    }
-                    diffuser.store (line);
-                }
-            }
-        }
-
-        // Householder mix: every line hears all the others, energy preserved.
-        for (int i = 0; i < 8; ++i)
-        {
-            const float* v = x[i & 1];
-            float w[kRun];
-            for (int s = 0; s < m; ++s)
-                w[s] = 0.5f * v[s] + y[i][s] - k[s];
-            copyToLine (combs[i], w, m);
-        }
-
-        for (int s = 0; s < m; ++s)
-        {
-            float l = left[s];
-            float r = right[s];
-            if (gated)
             {
                 if (std::fabs (inL[start + s]) + std::fabs (inR[start + s]) > gateThreshold)
                     gateTimer = gateHold;
-                if (gateTimer > 0.0f)
-                {
+                const bool open = gateTimer > 0.0f;
+                if (open)
                     gateTimer -= 1.0f;
-                    gateLevel += (1.0f - gateLevel) * attack;
+                if (open != wasOpen)
+                    still = false;
+                wasOpen = open;
+                if (! still)
+                {
+                    const float next = open ? gateLevel + (1.0f - gateLevel) * attack : gateLevel - gateLevel * release;
+                    still = next == gateLevel;
+                    gateLevel = next;
                 }
-                else
-                    gateLevel -= gateLevel * release;
-                l *= gateLevel * 1.6f;
-                r *= gateLevel * 1.6f;
+                gate[s] = gateLevel * 1.6f;
             }
-            outL[start + s] = l;
-            outR[start + s] = r;
         }
+        if (! shimmer)
+            inputPath (inL + start, inR + start, m);
+
+        // Modulation of lines 0 and 5; the increment is far below 1, so one subtraction wraps.
+        // While the phase stays inside one binade, each addition rounds the increment to the same
+        // multiple of the binade's ulp (unless it lies halfway between two), so the phases of
+        // the run are base + s x step exactly, and computed so they vectorise.
+        float modulated[2][kRun];
+        {
+            const double base = reverbModPhase;
+            int exponent = 0;
+            std::frexp (base, &exponent); // base in [2^(exponent - 1), 2^exponent)
+            const double ulp = std::ldexp (1.0, exponent - 53);
+            const double step = (base + modIncrement) - base;
+            const double top = std::min (1.0, std::ldexp (1.0, exponent));
+            const bool closedForm = base > 0.0 && std::fabs (modIncrement - step) != 0.5 * ulp
+                                    && base + double (m) * step < top;
+            // The sine in two passes (the fraction of a cycle, then the polynomial): shorter loops
+            // keep more samples in flight.
+            auto fractions = [&] (int s, double phase) {
+                modulated[0][s] = cycleFraction (phase);
+                modulated[1][s] = cycleFraction (phase + 0.25);
+            };
+            if (closedForm)
+            {
+                if (modulatedLines)
+                    for (int s = 0; s < m; ++s)
+                        fractions (s, base + double (s + 1) * step);
+                reverbModPhase = base + double (m) * step;
+            }
+            else
+                for (int s = 0; s < m; ++s)
+                {
+                    reverbModPhase += modIncrement;
+                    if (reverbModPhase >= 1.0)
+                        reverbModPhase -= 1.0;
+                    if (modulatedLines)
+                        fractions (s, reverbModPhase);
+                }
+            if (modulatedLines)
+                for (int j = 0; j < 2; ++j)
+                {
+                    const float centre = lineDelay[j == 0 ? 0 : 5];
+                    for (int s = 0; s < m; ++s)
+                        modulated[j][s] = centre + sinOfFraction (modulated[j][s]) * modDepth;
+                }
+        }
+
+        // Network reads and damping. Per line a contiguous run, so that everything but the
+        // damping's recurrence vectorises.
+        float y[8][kRun];
+        for (int i = 0; i < 8; ++i)
+        {
+            if (modulatedLines && (i == 0 || i == 5))
+                readDelayRun (combs[i], modulated[i == 0 ? 0 : 1], m, y[i], oneMinusC);
+            else
+                readTapRun (combs[i], lineTap[i], m, y[i], oneMinusC);
+        }
+        {
+            float state[8];
+            for (int i = 0; i < 8; ++i)
+                state[i] = damping[i];
+            for (int s = 0; s < m; ++s)
+                for (int i = 0; i < 8; ++i)
+                {
+                    state[i] = y[i][s] + c * state[i];
+                    y[i][s] = state[i];
+                }
+            for (int i = 0; i < 8; ++i)
+                damping[i] = state[i];
+        }
+
+        if (shimmer) // the output fed back one octave up
+        {
+            // The run's outputs first, as the mix below gives them, each one sample late.
+            float fed[2][kRun], shifted[2][kRun];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const int a = ch, b = ch + 2, e = ch + 4, d = ch + 6;
+                fed[ch][0] = shimmerFeedback[ch];
+                for (int s = 1; s < m; ++s)
+                    fed[ch][s] = (y[a][s - 1] * lineGain[a] - y[b][s - 1] * lineGain[b] + y[e][s - 1] * lineGain[e]
+                                  - y[d][s - 1] * lineGain[d]) * 0.45f;
+                pitchShiftRun (pitchLines[ch], fed[ch], shifted[ch], m, 2.0f, sr);
+            }
+            // The shifter passes DC and the sub-bass around its crossfade rate unshifted; at long
+            // decays they would build up without end. A 40 Hz high-pass and a clip keep the loop
+            // bounded and let the tail die. Both channels' high-passes in one loop, so that their
+            // recurrences overlap.
+            float highPassed[2][kRun];
+            {
+                float inL0 = shimmerHighPass[0], outL1 = shimmerHighPass[1];
+                float inR0 = shimmerHighPass[2], outR1 = shimmerHighPass[3];
+                for (int s = 0; s < m; ++s)
+                {
+                    outL1 = shifted[0][s] - inL0 + shimmerHighPassPole * outL1;
+                    inL0 = shifted[0][s];
+                    highPassed[0][s] = outL1;
+                    outR1 = shifted[1][s] - inR0 + shimmerHighPassPole * outR1;
+                    inR0 = shifted[1][s];
+                    highPassed[1][s] = outR1;
+                }
+                shimmerHighPass[0] = inL0;
+                shimmerHighPass[1] = outL1;
+                shimmerHighPass[2] = inR0;
+                shimmerHighPass[3] = outR1;
+            }
+            float fedIn[2][kRun];
+            for (int s = 0; s < m; ++s)
+            {
+                fedIn[0][s] = inL[start + s] + shimmerAmount * softClipRationalVector (highPassed[0][s]);
+                fedIn[1][s] = inR[start + s] + shimmerAmount * softClipRationalVector (highPassed[1][s]);
+            }
+            inputPath (fedIn[0], fedIn[1], m);
+        }
+
+        // The mix, written straight into the outputs and the lines, in stretches where no line's
+        // writes wrap.
+        float* const left = outL + start;
+        float* const right = outR + start;
+        for (int done = 0; done < m;)
+        {
+            int length = m - done;
+            for (int i = 0; i < 8; ++i)
+                length = std::min (length, combs[i].mask + 1 - combs[i].writePos);
+            float* w[8];
+            for (int i = 0; i < 8; ++i)
+                w[i] = combs[i].buffer.data() + combs[i].writePos;
+            mixStretch (y[0] + done, y[1] + done, y[2] + done, y[3] + done, y[4] + done, y[5] + done, y[6] + done,
+                        y[7] + done, lineGain, x[0] + done, x[1] + done, left + done, right + done, w[0], w[1],
+                        w[2], w[3], w[4], w[5], w[6], w[7], length);
+            for (int i = 0; i < 8; ++i)
+                combs[i].writePos = (combs[i].writePos + length) & combs[i].mask;
+            done += length;
+        }
+        shimmerFeedback[0] = left[m - 1];
+        shimmerFeedback[1] = right[m - 1];
+        if (gated)
+            for (int s = 0; s < m; ++s)
+            {
+                left[s] *= gate[s];
+                right[s] *= gate[s];
+            }
     }
 }
 
@@ -730,30 +1075,51 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
         case fxTapeEcho:
         case fxDubEcho:
         {
+            // The wow shortens the delay by at most 0.52 %: runs within 99 % of the delay read
+            // nothing of their own writes.
             const double wowIncrement = 0.7 / double (sr);
-            for (int s = 0; s < n; ++s)
+            for (int start = 0; start < n;)
             {
-                glideDelay (q, glide);
-                wowPhase += wowIncrement;
-                wrapPhase (wowPhase);
-                float d = smoothedDelay;
-                if (wow > 0.0f)
+                const int m = std::min (n - start, echoRun (q, 0.99f));
+                float delay[2][kEchoRun], r[2][kEchoRun];
+                for (int s = 0; s < m; ++s)
                 {
-                    const float ph = float (wowPhase);
-                    d *= 1.0f + wow * (0.004f * std::sin (dspTwoPi * ph) + 0.0012f * std::sin (dspTwoPi * 7.3f * ph));
+                    glideDelay (q, glide);
+                    wowPhase += wowIncrement;
+                    wrapPhase (wowPhase);
+                    float d = smoothedDelay;
+                    if (wow > 0.0f)
+                    {
+                        const float ph = float (wowPhase);
+                        d *= 1.0f + wow * (0.004f * std::sin (dspTwoPi * ph) + 0.0012f * std::sin (dspTwoPi * 7.3f * ph));
+                    }
+                    delay[0][s] = d;
+                    delay[1][s] = 1.003f * d;
                 }
-                const float r[2] = { readDelayInterpolated (left, d), readDelayInterpolated (right, 1.003f * d) };
-                const float x[2] = { inL[s], inR[s] };
+                readDelayRun (left, delay[0], m, r[0]);
+                readDelayRun (right, delay[1], m, r[1]);
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    const float y = onePole (feedbackTone[ch], r[ch], k);
-                    float& z = feedbackLowCut[ch];
-                    z = lowCut * z + (1.0f - lowCut) * y;
-                    const float shaped = softClipRational (drive * (y - z)) / drive;
-                    writeDelay (delayLines[ch], softClipRational (x[ch] + f * shaped));
+                    // The filters' recurrences first, then the shaping, which vectorises.
+                    float cut[kEchoRun];
+                    float tone = feedbackTone[ch], z = feedbackLowCut[ch];
+                    for (int s = 0; s < m; ++s)
+                    {
+                        const float y = onePole (tone, r[ch][s], k);
+                        z = lowCut * z + (1.0f - lowCut) * y;
+                        cut[s] = y - z;
+                    }
+                    feedbackTone[ch] = tone;
+                    feedbackLowCut[ch] = z;
+                    const float* x = ch == 0 ? inL + start : inR + start;
+                    writeRun (delayLines[ch], m, [x, &cut, drive, f] (int s) {
+                        const float shaped = softClipRationalVector (drive * cut[s]) / drive;
+                        return softClipRationalVector (x[s] + f * shaped);
+                    });
                 }
-                outL[s] = r[0];
-                outR[s] = r[1];
+                std::copy (r[0], r[0] + m, outL + start);
+                std::copy (r[1], r[1] + m, outR + start);
+                start += m;
             }
             break;
         }
@@ -807,16 +1173,36 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
         default: // fxPitchDelay: each repeat climbs further
         {
             const float ratio = std::exp2 (float (std::nearbyint (24.0f * p[3])) / 12.0f);
-            for (int s = 0; s < n; ++s)
+            for (int start = 0; start < n;)
             {
-                glideDelay (q, glide);
-                const float m = smoothedDelay;
-                const float rL = readDelayInterpolated (left, m);
-                const float rR = readDelayInterpolated (right, m);
-                writeDelay (left, inL[s] + f * pitchLines[0].process (onePole (feedbackTone[0], rL, k), ratio, sr));
-                writeDelay (right, inR[s] + f * pitchLines[1].process (onePole (feedbackTone[1], rR, k), ratio, sr));
-                outL[s] = rL;
-                outR[s] = rR;
+                const int m = std::min (n - start, echoRun (q, 1.0f));
+                float delay[kEchoRun], r[2][kEchoRun], shifted[2][kEchoRun];
+                for (int s = 0; s < m; ++s)
+                {
+                    glideDelay (q, glide);
+                    delay[s] = smoothedDelay;
+                }
+                readDelayRun (left, delay, m, r[0]);
+                readDelayRun (right, delay, m, r[1]);
+                float toned[2][kEchoRun];
+                float toneL = feedbackTone[0], toneR = feedbackTone[1];
+                for (int s = 0; s < m; ++s)
+                {
+                    toned[0][s] = onePole (toneL, r[0][s], k);
+                    toned[1][s] = onePole (toneR, r[1][s], k);
+                }
+                feedbackTone[0] = toneL;
+                feedbackTone[1] = toneR;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    pitchShiftRun (pitchLines[ch], toned[ch], shifted[ch], m, ratio, sr);
+                    const float* x = ch == 0 ? inL + start : inR + start;
+                    const float* pitched = shifted[ch];
+                    writeRun (delayLines[ch], m, [x, pitched, f] (int s) { return x[s] + f * pitched[s]; });
+                }
+                std::copy (r[0], r[0] + m, outL + start);
+                std::copy (r[1], r[1] + m, outR + start);
+                start += m;
             }
             break;
         }
@@ -838,26 +1224,52 @@ void SendFx::processModulation (const float* inL, const float* inR, float* outL,
         const float offset = 0.5f * p[3];
         dirtyLines |= echoLines;
 
-        for (int s = 0; s < n; ++s)
+        // Runs short enough that no read reaches the run's own writes (the shortest delay is
+        // base + 1): all reads first, then the writes, whose feedback comes from the reads.
+        constexpr int kModRun = 128;
+        const int run = std::clamp (int (base + 1.0f) - 2, 1, kModRun);
+        for (int start = 0; start < n; start += run)
         {
-            modPhase += lfoIncrement;
-            wrapPhase (modPhase);
-            const float ph = float (modPhase);
-            const float lfoL = 0.5f + 0.5f * std::sin (dspTwoPi * ph);
-            const float lfoR = 0.5f + 0.5f * std::sin (dspTwoPi * (ph + offset));
-            writeDelay (delayLines[0], inL[s] + fb * modFeedback[0]);
-            writeDelay (delayLines[1], inR[s] + fb * modFeedback[1]);
-            float k = readDelayInterpolated (delayLines[0], lfoL * sweep + base + 1.0f);
-            float m = readDelayInterpolated (delayLines[1], lfoR * sweep + base + 1.0f);
-            modFeedback[0] = softClipRational (k);
-            modFeedback[1] = softClipRational (m);
-            if (chorus) // a second voice per side at the opposite sweep
+            const int m = std::min (run, n - start);
+            float lfo[2][kModRun];
+            for (int s = 0; s < m; ++s)
             {
-                k = 0.7f * (k + readDelayInterpolated (delayLines[0], (1.0f - lfoL) * sweep + 1.6f * base + 1.0f));
-                m = 0.7f * (m + readDelayInterpolated (delayLines[1], (1.0f - lfoR) * sweep + 1.6f * base + 1.0f));
+                modPhase += lfoIncrement;
+                wrapPhase (modPhase);
+                const float ph = float (modPhase);
+                lfo[0][s] = 0.5f + 0.5f * std::sin (dspTwoPi * ph);
+                lfo[1][s] = 0.5f + 0.5f * std::sin (dspTwoPi * (ph + offset));
             }
-            outL[s] = k;
-            outR[s] = m;
+            float voice[2][kModRun];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                DelayLine& line = delayLines[ch];
+                // Each sample is read after its own write, one position on.
+                const int pos = line.writePos + 1;
+                float delay[kModRun];
+                for (int s = 0; s < m; ++s)
+                    delay[s] = lfo[ch][s] * sweep + base + 1.0f;
+                readDelayRun (line, pos, delay, m, voice[ch]);
+                const float* x = ch == 0 ? inL + start : inR + start;
+                const float* read = voice[ch];
+                const float fed = modFeedback[ch];
+                writeRun (line, m, [x, read, fed, fb] (int s) {
+                    return x[s] + fb * (s == 0 ? fed : softClipRationalVector (read[s - 1]));
+                });
+                modFeedback[ch] = softClipRational (read[m - 1]);
+                float* out = (ch == 0 ? outL : outR) + start;
+                if (chorus) // a second voice per side at the opposite sweep
+                {
+                    float second[kModRun];
+                    for (int s = 0; s < m; ++s)
+                        delay[s] = (1.0f - lfo[ch][s]) * sweep + 1.6f * base + 1.0f;
+                    readDelayRun (line, pos, delay, m, second);
+                    for (int s = 0; s < m; ++s)
+                        out[s] = 0.7f * (read[s] + second[s]);
+                }
+                else
+                    std::copy (read, read + m, out);
+            }
         }
         return;
     }
