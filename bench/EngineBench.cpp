@@ -1,5 +1,6 @@
 // Render throughput of the engine: audio seconds rendered per CPU second.
 
+#include "bench/BenchClock.h"
 #include "engine/Engine.h"
 #include "model/FactoryKits.h"
 #include "model/Params.h"
@@ -12,13 +13,6 @@
 
 namespace
 {
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
-}
-
 struct Rig
 {
     std::unique_ptr<bx::Project> project = std::make_unique<bx::Project>();
@@ -108,6 +102,8 @@ void runEngineBench()
 // With no argument every section runs; otherwise only the named ones (engine, fx, voices, processor).
 int main (int argc, char** argv)
 {
+    // The processor renders with denormals flushed; so does every figure here.
+    const juce::ScopedNoDenormals noDenormals;
     const auto wanted = [&] (const char* name)
     {
         if (argc < 2)

@@ -1,5 +1,6 @@
 // Cost of each send-effect type and of the master chain: audio seconds per CPU second.
 
+#include "bench/BenchClock.h"
 #include "engine/fx/MasterChain.h"
 #include "engine/fx/SendFx.h"
 #include "model/Params.h"
@@ -12,13 +13,6 @@
 
 namespace
 {
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
-}
-
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr double kSeconds = 10.0;

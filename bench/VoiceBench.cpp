@@ -1,5 +1,6 @@
 // Cost of one sounding voice of each model, and of building wavetables.
 
+#include "bench/BenchClock.h"
 #include "engine/Voice.h"
 #include "engine/wavetables/Bank.h"
 #include "model/Instruments.h"
@@ -9,16 +10,6 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
-
-namespace
-{
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
-}
-} // namespace
 
 void runVoiceBench()
 {
