@@ -366,13 +366,7 @@ TEST (PhysicalVoice, EveryPhysicalModelAndMutationPlaysAFiniteDecayingHitThatEnd
                 const Hit hit = renderHit (v, m, p.values, p.frequency, 30.0, uint32_t (index * 41 + mutation + 1), sampleRate);
                 const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation)
                                                         << " at " << sampleRate;
-                ASSERT_TRUE (allFinite (hit.samples)) << label;
-                EXPECT_TRUE (hit.ended) << label;
-                const size_t n = hit.samples.size();
-                const float head = peakOf (hit.samples, 0, n / 4);
-                const float tail = peakOf (hit.samples, n - n / 8, n);
-                EXPECT_GT (head, 0.02f) << label;
-                EXPECT_LT (tail, head * 0.05f) << label;
+                expectFiniteDecayingHit (hit, 0.02f, label);
             }
         }
     }

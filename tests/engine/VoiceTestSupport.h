@@ -98,4 +98,17 @@ inline bool allFinite (const std::vector<float>& x)
     return std::all_of (x.begin(), x.end(), [] (float s) { return std::isfinite (s); });
 }
 
+// A hit as every model must play one: finite, over by itself, loud in its first quarter and
+// died away (below 5 % of that) in its last eighth.
+inline void expectFiniteDecayingHit (const Hit& hit, float loudest, const ::testing::Message& label)
+{
+    ASSERT_TRUE (allFinite (hit.samples)) << label;
+    EXPECT_TRUE (hit.ended) << label;
+    const size_t n = hit.samples.size();
+    const float head = peakOf (hit.samples, 0, n / 4);
+    const float tail = peakOf (hit.samples, n - n / 8, n);
+    EXPECT_GT (head, loudest) << label;
+    EXPECT_LT (tail, head * 0.05f) << label;
+}
+
 } // namespace bxtest

@@ -553,13 +553,7 @@ TEST (AnalogVoice, EveryAnalogModelAndMutationPlaysAFiniteDecayingHit)
             const BuiltParams p = defaultParams (m, mutation);
             const Hit hit = renderHit (m, p.values, p.frequency, 20.0, uint32_t (index * 131 + mutation + 1));
             const auto label = ::testing::Message() << m.name << " / " << bx::mutationName (m.familyIndex(), mutation);
-            ASSERT_TRUE (allFinite (hit.samples)) << label;
-            EXPECT_TRUE (hit.ended) << label;
-            const size_t n = hit.samples.size();
-            const float head = peakOf (hit.samples, 0, n / 4);
-            const float tail = peakOf (hit.samples, n - n / 8, n);
-            EXPECT_GT (head, 0.05f) << label;
-            EXPECT_LT (tail, head * 0.05f) << label; // died away
+            expectFiniteDecayingHit (hit, 0.05f, label);
         }
     }
 }
