@@ -64,6 +64,16 @@ inline float oscillatorWave (int wave, double phase, float increment, float puls
     }
 }
 
+// polyBlep with both corrections worked out and one chosen, so that loops over it vectorise.
+inline float polyBlepSelect (float t, float dt) noexcept
+{
+    const float u = t / dt;
+    const float rising = 2.0f * u - u * u - 1.0f;
+    const float v = (t - 1.0f) / dt;
+    const float falling = v * v + 2.0f * v + 1.0f;
+    return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
+}
+
 // The same wave for a run of phases; the switch sits outside the loops so that they vectorise.
 void oscillatorWaves (int wave, const double* phase, const float* increment, float pulseWidth, float* out, int n) noexcept
 {
@@ -80,11 +90,46 @@ void oscillatorWaves (int wave, const double* phase, const float* increment, flo
                 out[i] = t < 0.25f ? 4.0f * t : (t < 0.75f ? 2.0f - 4.0f * t : 4.0f * t - 4.0f);
             }
             break;
+        case 2:
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = float (phase[i]);
+                out[i] = 2.0f * t - 1.0f - polyBlepSelect (t, std::min (std::fabs (increment[i]), 0.45f));
+            }
+            break;
         default:
             for (int i = 0; i < n; ++i)
-                out[i] = oscillatorWave (wave, phase[i], increment[i], pulseWidth);
+            {
+                const float t = float (phase[i]);
+                const float dt = std::min (std::fabs (increment[i]), 0.45f);
+                // t is in 0..1, so t + 1 - pw lies in 0.05..1.95, where the floor is 0 or 1.
+                const float falling = (t + 1.0f) - pulseWidth;
+                const float wrapped = falling - (falling >= 1.0f ? 1.0f : 0.0f);
+                out[i] = ((t < pulseWidth ? 1.0f : -1.0f) + polyBlepSelect (t, dt)) - polyBlepSelect (wrapped, dt);
+            }
             break;
     }
+}
+
+// Oscillator 1's chord or unison voices advance side by side, so that their serial phase chains
+// overlap; each keeps its own additions in order.
+template <int Voices>
+void advancePhases (double* phases, const float (*increment)[kVoiceMaxBlock], double (*out)[kVoiceMaxBlock], int n) noexcept
+{
+    double phase[Voices];
+    for (int j = 0; j < Voices; ++j)
+        phase[j] = phases[j];
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < Voices; ++j)
+        {
+            double next = phase[j] + double (increment[j][i]);
+            if (! (next >= 0.0 && next < 1.0)) // as the whole part is dropped, in both directions
+                next -= std::floor (next);
+            phase[j] = next;
+            out[j][i] = next;
+        }
+    for (int j = 0; j < Voices; ++j)
+        phases[j] = phase[j];
 }
 
 } // namespace
@@ -202,6 +247,7 @@ void Voice::renderAnalog (float* out, int count) noexcept
         noiseAt[kVoiceMaxBlock];
     {
         float pe = pitchEnv, me = modEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv;
+        const bool burstsAhead = burstsLeft > 0;
         for (int i = 0; i < n; ++i)
         {
             pitchAt[i] = pe;
@@ -213,8 +259,14 @@ void Voice::renderAnalog (float* out, int count) noexcept
             ce *= clickFactor;
             if (i >= decayFrom)
                 ae *= toneFactor;
+            if (! burstsAhead) // without bursts the noise envelope is one more plain chain
+            {
+                noiseAt[i] = ne;
+                if (i >= decayFrom)
+                    ne *= noiseFactor;
+            }
         }
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; burstsAhead && i < n; ++i)
         {
             noiseAt[i] = ne;
             if (burstsLeft > 0)
@@ -280,6 +332,10 @@ void Voice::renderAnalog (float* out, int count) noexcept
     float noiseTerm[kVoiceMaxBlock];
     float metalTerm[kVoiceMaxBlock];
     double phase3[kVoiceMaxBlock];
+    double increment3[kVoiceMaxBlock]; // read only while oscillator 3 runs
+    if (osc3On)
+        for (int i = 0; i < n; ++i)
+            increment3[i] = double (f[i] * ratio3 / sampleRate);
     if (osc3On || noise > 0.0f || metal > 0.0f)
     {
         uint32_t state = noiseState;
@@ -293,7 +349,7 @@ void Voice::renderAnalog (float* out, int count) noexcept
                 metalTerm[i] = svfTick (metalSvf, squares[i] / 6.0f).hp * metal * noiseAt[i] * 1.6f;
             if (osc3On)
             {
-                phase += double (f[i] * ratio3 / sampleRate);
+                phase += increment3[i];
                 if (phase >= 1.0)
                 {
                     phase -= std::floor (phase);
@@ -395,23 +451,24 @@ void Voice::renderAnalog (float* out, int count) noexcept
 
         if (level1 > 0.0f)
         {
-            float fm[kVoiceMaxBlock], increment[kVoiceMaxBlock], wave[kVoiceMaxBlock];
+            float fm[kVoiceMaxBlock], wave[kVoiceMaxBlock];
             for (int i = 0; i < n; ++i)
                 fm[i] = (osc2[i] * fm2 + d[i] * fm3) * modAt[i] + 1.0f;
+            float increment[4][kVoiceMaxBlock];
+            double voicePhases[4][kVoiceMaxBlock];
+            for (int j = 0; j < voices; ++j)
+                for (int i = 0; i < n; ++i)
+                    increment[j][i] = f[i] * ratios[j] / sampleRate * fm[i];
+            switch (voices)
+            {
+                case 1: advancePhases<1> (phases, increment, voicePhases, n); break;
+                case 2: advancePhases<2> (phases, increment, voicePhases, n); break;
+                case 3: advancePhases<3> (phases, increment, voicePhases, n); break;
+                default: advancePhases<4> (phases, increment, voicePhases, n); break;
+            }
             for (int j = 0; j < voices; ++j)
             {
-                for (int i = 0; i < n; ++i)
-                    increment[i] = f[i] * ratios[j] / sampleRate * fm[i];
-                double phase = phases[j];
-                for (int i = 0; i < n; ++i)
-                {
-                    phase += double (increment[i]);
-                    if (! (phase >= 0.0 && phase < 1.0))
-                        phase -= std::floor (phase);
-                    ph[i] = phase;
-                }
-                phases[j] = phase;
-                oscillatorWaves (wave1, ph, increment, pulseWidth, wave, n);
+                oscillatorWaves (wave1, voicePhases[j], increment[j], pulseWidth, wave, n);
                 for (int i = 0; i < n; ++i)
                     sum[i] += wave[i];
             }
