@@ -64,16 +64,6 @@ inline float oscillatorWave (int wave, double phase, float increment, float puls
     }
 }
 
-// polyBlep with both corrections worked out and one chosen, so that loops over it vectorise.
-inline float polyBlepSelect (float t, float dt) noexcept
-{
-    const float u = t / dt;
-    const float rising = 2.0f * u - u * u - 1.0f;
-    const float v = (t - 1.0f) / dt;
-    const float falling = v * v + 2.0f * v + 1.0f;
-    return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
-}
-
 // The same wave for a run of phases; the switch sits outside the loops so that they vectorise.
 void oscillatorWaves (int wave, const double* phase, const float* increment, float pulseWidth, float* out, int n) noexcept
 {
@@ -94,7 +84,7 @@ void oscillatorWaves (int wave, const double* phase, const float* increment, flo
             for (int i = 0; i < n; ++i)
             {
                 const float t = float (phase[i]);
-                out[i] = 2.0f * t - 1.0f - polyBlepSelect (t, std::min (std::fabs (increment[i]), 0.45f));
+                out[i] = 2.0f * t - 1.0f - polyBlep (t, std::min (std::fabs (increment[i]), 0.45f));
             }
             break;
         default:
@@ -105,7 +95,7 @@ void oscillatorWaves (int wave, const double* phase, const float* increment, flo
                 // t is in 0..1, so t + 1 - pw lies in 0.05..1.95, where the floor is 0 or 1.
                 const float falling = (t + 1.0f) - pulseWidth;
                 const float wrapped = falling - (falling >= 1.0f ? 1.0f : 0.0f);
-                out[i] = ((t < pulseWidth ? 1.0f : -1.0f) + polyBlepSelect (t, dt)) - polyBlepSelect (wrapped, dt);
+                out[i] = ((t < pulseWidth ? 1.0f : -1.0f) + polyBlep (t, dt)) - polyBlep (wrapped, dt);
             }
             break;
     }

@@ -350,21 +350,17 @@ inline float softClipKnee (float x) noexcept
     return x < 0.0f ? -y : y;
 }
 
-// Correction subtracted at a discontinuity of a band-limited oscillator.
+// Correction subtracted at a discontinuity of a band-limited oscillator. Both sides are worked out
+// and one is chosen, so that loops over it vectorise.
 inline float polyBlep (float t, float dt) noexcept
 {
-    if (t < dt)
-    {
-        const float u = t / dt;
-        return 2.0f * u - u * u - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float u = (t - 1.0f) / dt;
-        return u * u + 2.0f * u + 1.0f;
-    }
-    return 0.0f;
+    const float u = t / dt;
+    const float rising = 2.0f * u - u * u - 1.0f;
+    const float v = (t - 1.0f) / dt;
+    const float falling = v * v + 2.0f * v + 1.0f;
+    return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
 }
+
 // Keeps long-decayed envelopes and filter states out of the denormal range; far below audible.
 inline void flushTiny (float& x) noexcept
 {
