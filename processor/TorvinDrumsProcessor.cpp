@@ -96,9 +96,12 @@ double TorvinDrumsProcessor::getTailLengthSeconds() const { return 6.0; }
 bool TorvinDrumsProcessor::acceptsMidi() const { return true; }
 bool TorvinDrumsProcessor::producesMidi() const { return true; }
 
-// The editor window is created here once it exists.
-juce::AudioProcessorEditor* TorvinDrumsProcessor::createEditor() { return nullptr; }
-bool TorvinDrumsProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TorvinDrumsProcessor::createEditor()
+{
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+}
+
+bool TorvinDrumsProcessor::hasEditor() const { return editorFactory != nullptr; }
 
 int TorvinDrumsProcessor::getNumPrograms() { return 1; }
 int TorvinDrumsProcessor::getCurrentProgram() { return 0; }

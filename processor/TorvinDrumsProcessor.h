@@ -55,6 +55,11 @@ public:
 
     static BusesProperties makeBusesProperties();
 
+    // The deliverables install the editor's maker before they create a processor; without one
+    // (the core tests, the benchmark) the processor offers no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TorvinDrumsProcessor&);
+    static inline EditorFactory editorFactory = nullptr;
+
     // Plug-in state and project files ------------------------------------------------------
     juce::ValueTree writeState();
     // True when the tree was a complete state of this system and was applied; anything else
