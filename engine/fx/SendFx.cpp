@@ -1078,6 +1078,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
             // The wow shortens the delay by at most 0.52 %: runs within 99 % of the delay read
             // nothing of their own writes.
             const double wowIncrement = 0.7 / double (sr);
+            const double flutterIncrement = 7.3 * wowIncrement;
             for (int start = 0; start < n;)
             {
                 const int m = std::min (n - start, echoRun (q, 0.99f));
@@ -1087,11 +1088,14 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                     glideDelay (q, glide);
                     wowPhase += wowIncrement;
                     wrapPhase (wowPhase);
+                    // The fast term keeps its own phase: 7.3 x a wrapping phase would jump at each wrap.
+                    flutterPhase += flutterIncrement;
+                    wrapPhase (flutterPhase);
                     float d = smoothedDelay;
                     if (wow > 0.0f)
                     {
-                        const float ph = float (wowPhase);
-                        d *= 1.0f + wow * (0.004f * std::sin (dspTwoPi * ph) + 0.0012f * std::sin (dspTwoPi * 7.3f * ph));
+                        const float ph = float (wowPhase), flutter = float (flutterPhase);
+                        d *= 1.0f + wow * (0.004f * std::sin (dspTwoPi * ph) + 0.0012f * std::sin (dspTwoPi * flutter));
                     }
                     delay[0][s] = d;
                     delay[1][s] = 1.003f * d;

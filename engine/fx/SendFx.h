@@ -62,6 +62,7 @@ struct SendFx
     float feedbackLowCut[2] {};
     float reversePhase = 0.0f;
     double wowPhase = 0.0;
+    double flutterPhase = 0.0; // the wow's 7.3 times faster term, wrapped on its own
     float phaserStates[24] {}; // channel x 12 + stage x 2 + (0 input, 1 output)
     float modFeedback[2] {};
     double modPhase = 0.0;

@@ -98,6 +98,24 @@ std::vector<float> sine (size_t n, double freq, double sampleRate, float amplitu
     return x;
 }
 
+// Largest change from one sample to the next in x[from, to): a click shows as a step far above
+// what the signal's own slope gives.
+double largestStep (const std::vector<float>& x, size_t from, size_t to)
+{
+    double step = 0.0;
+    for (size_t i = std::max<size_t> (from, 1); i < std::min (to, x.size()); ++i)
+        step = std::max (step, std::fabs (double (x[i]) - double (x[i - 1])));
+    return step;
+}
+
+Stereo steadySine (size_t n, double freq, float amplitude)
+{
+    Stereo in (n);
+    in.left = sine (n, freq, 48000.0, amplitude);
+    in.right = in.left;
+    return in;
+}
+
 const double kDivisionBeats[12] = { 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 3.0 / 8, 1.0 / 2, 2.0 / 3, 3.0 / 4, 1.0, 1.5, 2.0, 4.0 };
 
 // Knob value that selects division k.
@@ -374,6 +392,22 @@ TEST (SendFxDelay, TimeChangeGlidesOverFiftyMilliseconds)
     EXPECT_NEAR (fx->smoothedDelay, 3000.0 + 9000.0 * std::exp (-1.0), 5.0); // one time constant
     run (*fx, Stereo (48000), bx::fxStereoDelay, { divisionKnob (0), 0.0f, 1.0f, 0.0f });
     EXPECT_NEAR (fx->smoothedDelay, 3000.0, 0.01);
+}
+
+// A steady sine through the tape echo with full wow: the read point wobbles smoothly, so the echo
+// never steps by more than the sine's own slope allows (0.5 x 2 pi x 1000 / 48000 = 0.065, plus a
+// little Doppler), also where the slow wow phase wraps (every 1 / 0.7 s).
+TEST (SendFxDelay, TapeWowRunsWithoutClicks)
+{
+    const auto in = steadySine (150000, 1000.0, 0.5f);
+    for (int chunk : { 256, 1 })
+    {
+        SCOPED_TRACE (chunk);
+        auto fx = makeFx();
+        const auto out = run (*fx, in, bx::fxTapeEcho, { divisionKnob (6), 0.0f, 1.0f, 1.0f }, 120.0, chunk); // 16000 samples
+        EXPECT_LT (largestStep (out.left, 17000, out.size()), 0.075);
+        EXPECT_LT (largestStep (out.right, 17000, out.size()), 0.075);
+    }
 }
 
 TEST (SendFxDelay, PitchDelayClimbsAnOctavePerRepeat)
