@@ -651,7 +651,7 @@ void SendFx::reset() noexcept
     gateLevel = 0.0f;
     gateTimer = 0.0f;
     std::fill (std::begin (springStates), std::end (springStates), 0.0f);
-    smoothedDelay = -1.0f;
+    smoothedDelay = -1.0;
     std::fill (std::begin (feedbackTone), std::end (feedbackTone), 0.0f);
     std::fill (std::begin (feedbackLowCut), std::end (feedbackLowCut), 0.0f);
     reversePhase = 0.0f;
@@ -977,11 +977,11 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
     const double tempo = std::isfinite (bpm) ? std::max (bpm, 20.0) : 20.0;
     double target = kDivisions[division] * 60.0 / tempo * double (sr);
     target = target < 16.0 ? 16.0 : std::min (target, double (delayLines[0].mask - 64));
-    const float q = float (target);
+    const double q = target;
 
-    if (smoothedDelay < 0.0f)
+    if (smoothedDelay < 0.0)
         smoothedDelay = q;
-    const float glide = 1.0f - std::exp (-1.0f / (0.05f * sr));
+    const double glide = 1.0f - std::exp (-1.0f / (0.05f * sr));
 
     const bool dub = type == fxDubEcho;
     const float f = 0.95f * p[1] * (dub ? 1.12f : 1.0f);
@@ -998,7 +998,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
     // current value and the target, so a run shorter than the smaller of the two (times the
     // shortest tap's share) reads nothing of its own writes.
     static constexpr int kEchoRun = 64;
-    auto echoRun = [this] (float target, float share) {
+    auto echoRun = [this] (double target, float share) {
         return std::clamp (int (std::min (smoothedDelay, target) * share) - 1, 1, kEchoRun);
     };
 
@@ -1014,8 +1014,8 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                 for (int s = 0; s < m; ++s)
                 {
                     glideDelay (q, glide);
-                    delayL[s] = smoothedDelay;
-                    delayR[s] = rightScale * smoothedDelay;
+                    delayL[s] = float (smoothedDelay);
+                    delayR[s] = rightScale * float (smoothedDelay);
                 }
                 readDelayRun (left, delayL, m, rL);
                 readDelayRun (right, delayR, m, rR);
@@ -1046,7 +1046,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                 for (int s = 0; s < m; ++s)
                 {
                     glideDelay (q, glide);
-                    delay[s] = smoothedDelay;
+                    delay[s] = float (smoothedDelay);
                 }
                 readDelayRun (left, delay, m, rL);
                 readDelayRun (right, delay, m, rR);
@@ -1091,7 +1091,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                     // The fast term keeps its own phase: 7.3 x a wrapping phase would jump at each wrap.
                     flutterPhase += flutterIncrement;
                     wrapPhase (flutterPhase);
-                    float d = smoothedDelay;
+                    float d = float (smoothedDelay);
                     if (wow > 0.0f)
                     {
                         const float ph = float (wowPhase), flutter = float (flutterPhase);
@@ -1140,7 +1140,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
             for (int s = 0; s < n; ++s)
             {
                 glideDelay (q, glide);
-                const float m = smoothedDelay;
+                const float m = float (smoothedDelay);
                 float tap[4];
                 for (int j = 0; j < 4; ++j)
                     tap[j] = readDelayInterpolated (left, m * float (j + 1) * 0.25f);
@@ -1157,7 +1157,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
             for (int s = 0; s < n; ++s)
             {
                 glideDelay (q, glide);
-                const float m = smoothedDelay;
+                const float m = float (smoothedDelay);
                 reversePhase += 1.0f / m;
                 wrapPhase (reversePhase);
                 float q2 = reversePhase + 0.5f;
@@ -1184,7 +1184,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
                 for (int s = 0; s < m; ++s)
                 {
                     glideDelay (q, glide);
-                    delay[s] = smoothedDelay;
+                    delay[s] = float (smoothedDelay);
                 }
                 readDelayRun (left, delay, m, r[0]);
                 readDelayRun (right, delay, m, r[1]);

@@ -57,7 +57,7 @@ struct SendFx
     double reverbModPhase = 0.0;
     PitchShiftLine pitchLines[2];
     DelayLine delayLines[2];
-    float smoothedDelay = -1.0f;
+    double smoothedDelay = -1.0; // in double: a float glide stalls short of long targets
     float feedbackTone[2] {};
     float feedbackLowCut[2] {};
     float reversePhase = 0.0f;
@@ -100,10 +100,11 @@ private:
     // Groups of lines written since the last reset.
     unsigned dirtyLines = 0;
 
-    // One 50 ms glide step of smoothedDelay towards target; lands exactly once float steps stall.
-    void glideDelay (float target, float coefficient) noexcept
+    // One 50 ms glide step of smoothedDelay towards target. In double the steps stall only
+    // within a millionth of a sample of the target, so landing there exactly is no jump.
+    void glideDelay (double target, double coefficient) noexcept
     {
-        const float next = smoothedDelay + (target - smoothedDelay) * coefficient;
+        const double next = smoothedDelay + (target - smoothedDelay) * coefficient;
         smoothedDelay = next == smoothedDelay ? target : next;
     }
 

@@ -410,6 +410,35 @@ TEST (SendFxDelay, TapeWowRunsWithoutClicks)
     }
 }
 
+// A tempo change glides the delay to its new length and lands there without a jump: a 2 kHz sine
+// (slope at most 0.13 per sample) moves by no more than the glide's own pitch bend adds.
+TEST (SendFxDelay, TimeGlideLandsWithoutAJump)
+{
+    struct Case { int division; double from, to; };
+    const Case cases[] = {
+        { 8, 60.0, 61.0 },   // 1 s to 0.98 s
+        { 10, 60.0, 59.0 },  // 2 s to 2.03 s
+        { 11, 50.0, 51.0 },  // 4.8 s to 4.7 s
+        { 5, 120.0, 130.0 }, // 0.25 s to 0.23 s
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.division) + ": " + std::to_string (c.from) + " to " + std::to_string (c.to) + " BPM");
+        const double before = kDivisionBeats[c.division] * 60.0 / c.from * 48000.0;
+        const double after = kDivisionBeats[c.division] * 60.0 / c.to * 48000.0;
+        const auto in = steadySine ((size_t) before + 48000, 2000.0, 0.5f);
+        auto fx = makeFx();
+        const Params p { divisionKnob (c.division), 0.0f, 1.0f, 0.0f };
+        run (*fx, in, bx::fxStereoDelay, p, c.from);
+        const auto out = run (*fx, in, bx::fxStereoDelay, p, c.to); // the glide and long after it
+        // The fastest glide step is the first: (before - after) / 2400 samples per sample.
+        const double bend = 1.0 + std::fabs (before - after) / 2400.0;
+        EXPECT_LT (largestStep (out.left, 0, out.size()), 0.5 * 2.0 * M_PI * 2000.0 / 48000.0 * bend + 0.01);
+        EXPECT_LT (largestStep (out.right, 0, out.size()), 0.5 * 2.0 * M_PI * 2000.0 / 48000.0 * bend + 0.01);
+        EXPECT_NEAR (fx->smoothedDelay, after, 1e-6);
+    }
+}
+
 TEST (SendFxDelay, PitchDelayClimbsAnOctavePerRepeat)
 {
     const double rate = 48000.0, freq = 500.0;
