@@ -610,8 +610,9 @@ void SendFx::prepare (double newSampleRate)
         sizeLine (line, 16, 0.3, sr);
     for (auto& pitch : pitchLines)
         sizeLine (pitch.line, 16, 0.2, sr);
-    for (auto& line : delayLines)
-        sizeLine (line, 64, 4.2, sr);
+    sizeLine (delayLines[1], 64, 4.2, sr);
+    // The reverse delay reads its (left) line up to twice the delay back.
+    sizeLine (delayLines[0], 2 * (delayLines[1].mask + 1), 0.0, sr);
     for (auto& line : resonators)
         sizeLine (line, 16, 0.06, sr);
 
@@ -976,7 +977,7 @@ void SendFx::processDelay (const float* inL, const float* inR, float* outL, floa
     const int division = std::clamp ((int) std::nearbyint (11.0f * p[0]), 0, 11);
     const double tempo = std::isfinite (bpm) ? std::max (bpm, 20.0) : 20.0;
     double target = kDivisions[division] * 60.0 / tempo * double (sr);
-    target = target < 16.0 ? 16.0 : std::min (target, double (delayLines[0].mask - 64));
+    target = target < 16.0 ? 16.0 : std::min (target, double (delayLines[1].mask - 64));
     const double q = target;
 
     if (smoothedDelay < 0.0)

@@ -167,11 +167,11 @@ TEST (SendFxPrepare, LineLengthsPerRate)
             EXPECT_EQ (l.buffer.size(), c.preDelay);
         for (const auto& l : fx->pitchLines)
             EXPECT_EQ (l.line.buffer.size(), c.pitch);
-        for (const auto& l : fx->delayLines)
-        {
-            EXPECT_EQ (l.buffer.size(), c.delay);
-            EXPECT_EQ ((size_t) l.mask, c.delay - 1);
-        }
+        // The left line holds the reverse delay's reads of up to twice the longest delay.
+        EXPECT_EQ (fx->delayLines[1].buffer.size(), c.delay);
+        EXPECT_EQ ((size_t) fx->delayLines[1].mask, c.delay - 1);
+        EXPECT_EQ (fx->delayLines[0].buffer.size(), 2 * c.delay);
+        EXPECT_EQ ((size_t) fx->delayLines[0].mask, 2 * c.delay - 1);
         for (const auto& l : fx->resonators)
             EXPECT_EQ (l.buffer.size(), c.resonator);
     }
@@ -436,6 +436,44 @@ TEST (SendFxDelay, TimeGlideLandsWithoutAJump)
         EXPECT_LT (largestStep (out.left, 0, out.size()), 0.5 * 2.0 * M_PI * 2000.0 / 48000.0 * bend + 0.01);
         EXPECT_LT (largestStep (out.right, 0, out.size()), 0.5 * 2.0 * M_PI * 2000.0 / 48000.0 * bend + 0.01);
         EXPECT_NEAR (fx->smoothedDelay, after, 1e-6);
+    }
+}
+
+// Each window of the reverse delay plays the audio before it backwards: an impulse comes back
+// once per tap, the two weights adding to 1 (within the drift of the window phase), and an impulse
+// 100 samples later comes back 100 samples earlier. At slow tempos the windows are long and the
+// taps read up to twice the delay back.
+TEST (SendFxDelay, ReverseDelayPlaysEveryWindowBackwards)
+{
+    struct Case { double bpm; double m; };
+    const Case cases[] = {
+        { 120.0, 96000.0 },          // 4 beats: 2 s
+        { 60.0, 192000.0 },          // 4 s: reads reach 8 s back
+        { 20.0, 262143.0 - 64.0 },   // 12 s, cut to the longest delay
+    };
+    for (const auto& c : cases)
+    {
+        for (double at : { 0.05, 0.25, 0.45, 0.6, 0.8 })
+        {
+            SCOPED_TRACE (std::to_string (c.bpm) + " BPM, impulse at " + std::to_string (at) + " of the window");
+            const size_t r = (size_t) (at * c.m);
+            const size_t n = r + (size_t) (2.0 * c.m) + 1000;
+            Blob left[2], right[2];
+            for (int later = 0; later < 2; ++later)
+            {
+                Stereo in (n);
+                in.left[r + 100 * (size_t) later] = in.right[r + 100 * (size_t) later] = 1.0f;
+                auto fx = makeFx();
+                const auto out = run (*fx, in, bx::fxReverseDelay, { divisionKnob (11), 0.0f, 1.0f, 1.0f }, c.bpm, 4096);
+                ASSERT_NEAR (fx->smoothedDelay, c.m, 1e-3);
+                left[later] = blob (out.left, 0, n);
+                right[later] = blob (out.right, 0, n);
+            }
+            EXPECT_NEAR (left[0].mass + right[0].mass, 1.0, 0.05);
+            for (const Blob* tap : { left, right })
+                if (tap[0].mass > 0.05 && tap[1].mass > 0.05)
+                    EXPECT_NEAR (tap[1].centre - tap[0].centre, -100.0, 2.0);
+        }
     }
 }
 
