@@ -65,6 +65,41 @@ double modeDecay (const Voice& v, int i)
     return -6.9078 / (std::log (std::sqrt (double (v.modeA2[i]))) * double (v.sampleRate));
 }
 
+// The fundamental of x[from, from + n) near `guess` (within a minor third), in Hz: the peak of a
+// Hann-windowed spectrum, found on a coarse grid and then narrowed down. A decaying partial has a
+// peak symmetric about its frequency, so the estimate is exact to a fraction of a cent.
+double fundamentalNear (const std::vector<float>& x, size_t from, size_t n, double guess, double sampleRate)
+{
+    auto magnitude = [&] (double f) {
+        double re = 0.0, im = 0.0;
+        const double w = 6.283185307179586 * f / sampleRate;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double hann = 0.5 - 0.5 * std::cos (6.283185307179586 * double (i) / double (n));
+            re += hann * x[from + i] * std::cos (w * double (i));
+            im += hann * x[from + i] * std::sin (w * double (i));
+        }
+        return re * re + im * im;
+    };
+    const double lo = guess * std::exp2 (-0.25), hi = guess * std::exp2 (0.25);
+    const double grid = 0.25 * sampleRate / double (n); // a quarter of a bin
+    double best = lo, bestValue = -1.0;
+    for (double f = lo; f <= hi; f += grid)
+        if (const double v = magnitude (f); v > bestValue)
+        {
+            best = f;
+            bestValue = v;
+        }
+    double a = best - grid, b = best + grid;
+    for (int i = 0; i < 40; ++i)
+    {
+        const double m1 = a + (b - a) * 0.382, m2 = a + (b - a) * 0.618;
+        const bool rising = magnitude (m1) < magnitude (m2);
+        (rising ? a : b) = rising ? m1 : m2;
+    }
+    return 0.5 * (a + b);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST (PhysicalVoice, ModeRatiosPerBodyAndInharmonicity)
@@ -236,10 +271,10 @@ TEST (PhysicalVoice, LoopRepeatsAfterItsDelay)
     // a delay earlier times the loop gain (negated in the tube).
     struct Case { float body, sampleRate, frequency, bend; int delay; double share; };
     const Case cases[] = {
-        { 4.0f, 48000.0f, 48000.0f / 100.5f, 0.0f, 100, 1.0 },
-        { 4.0f, 48000.0f, 48000.0f / 2399.5f, 0.0f, 2399, 1.0 }, // 20 Hz
-        { 4.0f, 96000.0f, 96000.0f / 200.5f, 0.0f, 200, 1.0 },
-        { 5.0f, 48000.0f, 24000.0f / 100.5f, 0.0f, 100, 0.5 },   // half the delay for the tube
+        { 4.0f, 48000.0f, 48000.0f / 100.0f, 0.0f, 100, 1.0 },
+        { 4.0f, 48000.0f, 20.0f, 0.0f, 2400, 1.0 },
+        { 4.0f, 96000.0f, 96000.0f / 200.0f, 0.0f, 200, 1.0 },
+        { 5.0f, 48000.0f, 24000.0f / 100.0f, 0.0f, 100, 0.5 },   // half the delay for the tube
         { 4.0f, 48000.0f, 8.0f, -24.0f, 8188, 1.0 },              // 2 Hz: the delay is capped
     };
     for (const auto& c : cases)
@@ -270,6 +305,45 @@ TEST (PhysicalVoice, LoopRepeatsAfterItsDelay)
         for (size_t t = from; t < from + 4 * (size_t) c.delay; ++t)
             offByOne = std::max (offByOne, std::fabs (hit.samples[t] - gain * hit.samples[t - (size_t) c.delay - 1]));
         EXPECT_GT (offByOne, 0.05 * scale) << label;
+    }
+}
+
+// The string and the tube sound at the played pitch whatever their material: the loop's low-pass
+// delays the fundamental, and the line is shortened by exactly that.
+TEST (PhysicalVoice, LoopsSoundAtThePlayedPitch)
+{
+    struct Case { float body, material, frequency, sampleRate; };
+    const Case cases[] = {
+        { 4.0f, 0.0f, 440.0f, 48000.0f },  { 4.0f, 0.0f, 1760.0f, 48000.0f }, { 4.0f, 0.3f, 110.0f, 48000.0f },
+        { 4.0f, 0.6f, 220.0f, 48000.0f },  { 4.0f, 1.0f, 110.0f, 48000.0f },  { 4.0f, 0.6f, 660.0f, 44100.0f },
+        { 5.0f, 0.05f, 130.0f, 48000.0f }, { 5.0f, 0.65f, 260.0f, 48000.0f }, { 5.0f, 1.0f, 130.0f, 48000.0f },
+        { 5.0f, 0.8f, 520.0f, 96000.0f },  { 5.0f, 0.2f, 1040.0f, 48000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto label = ::testing::Message() << "body " << c.body << " material " << c.material << " at " << c.frequency
+                                                << " Hz, " << c.sampleRate;
+        const VoiceParams p = withOverrides (plainBody (c.body), { { 1, c.material }, { 5, 0.002f }, { 7, 8.0f } });
+        const Hit hit = renderHit (anyPhysicalModel(), p, c.frequency, 0.5, 5u, c.sampleRate);
+        ASSERT_GE (hit.samples.size(), size_t (0.45 * c.sampleRate)) << label;
+        const size_t from = size_t (0.05 * c.sampleRate), n = size_t (0.4 * c.sampleRate);
+        ASSERT_GT (peakOf (hit.samples, from, from + n), 1e-3f * peakOf (hit.samples, 0, from)) << "still ringing: " << label;
+        const double cents = 1200.0 * std::log2 (fundamentalNear (hit.samples, from, n, c.frequency, c.sampleRate) / c.frequency);
+        EXPECT_NEAR (cents, 0.0, 1.0) << label;
+    }
+
+    // The two models as they come, at their own pitch and two octaves up.
+    for (const char* name : { "Pluck", "Tube" })
+    {
+        const auto& m = modelNamed (name);
+        const BuiltParams b = defaultParams (m);
+        for (float octaves : { 0.0f, 2.0f })
+        {
+            const float frequency = b.frequency * std::exp2 (octaves);
+            const Hit hit = renderHit (m, b.values, frequency, 0.4);
+            const double found = fundamentalNear (hit.samples, 4800, 9600, frequency, 48000.0);
+            EXPECT_NEAR (1200.0 * std::log2 (found / frequency), 0.0, 1.0) << name << " at " << frequency << " Hz";
+        }
     }
 }
 
