@@ -438,8 +438,10 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         {
             songPosition += L * bps;
             sequencerPosition = spanEnd;
+            // The segment ends on the boundary: its first sample is s + L, which is n when the
+            // boundary falls on the chunk's end (a resampling then starts with the next chunk).
             if (songPosition >= nextBoundary - 1e-9)
-                advancePattern (std::min (s + L, n - 1));
+                advancePattern (s + L);
             if (loopActive && sequencerPosition >= loopStart + loopLength - 1e-9)
             {
                 sequencerPosition = loopStart;

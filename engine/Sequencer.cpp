@@ -449,13 +449,15 @@ void Engine::advancePattern (int sampleOffset)
     }
     nextBoundary += patternBeats (model->patterns[next]);
 
-    if (recorderState.load() == 1 && resampleWaiting)
+    const int recorder = recorderState.load();
+    if (recorder == 1 && resampleWaiting)
     {
         recordStartOffset = sampleOffset;
         resampleWaiting = false;
     }
-    else if (recorderState.load() == 2 && recorderMode.load (std::memory_order_relaxed) == 1 && recordEndOffset < 0
-             && recordedSamples.load() > 0)
+    else if (recorderMode.load (std::memory_order_relaxed) == 1 && recordEndOffset < 0
+             && ((recorder == 2 && recordedSamples.load() > 0)
+                 || (recorder == 1 && recordStartOffset >= 0))) // a pattern shorter than the chunk
     {
         recordEndOffset = sampleOffset;
     }

@@ -114,6 +114,40 @@ TEST (Recorder, ResamplingCoversOnePatternOrRunsToTheStop)
     }
 }
 
+// A boundary on a chunk's last sample edge (the pattern ends exactly where the chunk does) starts
+// the recording with the next chunk's first sample and ends it with this chunk's last one; chunks
+// of one sample each hold a boundary on both edges.
+TEST (Recorder, ResamplingMarksTheBoundaryAtItsOwnSample)
+{
+    for (int block : { 512, 1, 2048, 500 })
+    {
+        SCOPED_TRACE (block);
+        RecorderRig rig;
+        rig.play();
+        while (rig.rendered < 5000)
+            rig.chunk (block);
+        rig.arm (1);
+        while (rig.state() != 3 && rig.rendered < 4 * kPattern)
+            rig.chunk (block);
+        ASSERT_EQ (rig.state(), 3);
+        ASSERT_EQ (rig.recorded(), (int) kPattern);
+        rig.expectResampleOf (kPattern, (int) kPattern);
+    }
+
+    // A one-step pattern (4096 samples) in chunks of 6000: a chunk can hold the start and the end.
+    RecorderRig rig;
+    rig.project->patterns[0].length = 1;
+    rig.engine.prepare (kRate, 8192);
+    rig.play();
+    rig.chunk (6000);
+    rig.arm (1);
+    while (rig.state() != 3 && rig.rendered < 60000)
+        rig.chunk (6000);
+    ASSERT_EQ (rig.state(), 3);
+    ASSERT_EQ (rig.recorded(), (int) kPattern / 4);
+    rig.expectResampleOf (12288, (int) kPattern / 4); // waiting from the second chunk on
+}
+
 TEST (Recorder, ResamplingWaitsForTheNextPatternAndAStopDisarmsIt)
 {
     RecorderRig rig;
