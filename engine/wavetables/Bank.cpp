@@ -22,11 +22,8 @@ void spectrumFrame (int table, int frame, float* out)
 }
 
 // Stands in for the bank when none is alive, so a reader plays silence instead of crashing.
-const Wavetable& silentTable()
-{
-    static const Wavetable silent { std::vector<float> ((size_t) kWavetableLength, 0.0f) };
-    return silent;
-}
+// Built when the program or plug-in loads, never on a reader's (possibly the audio) thread.
+const Wavetable silentTable { std::vector<float> ((size_t) kWavetableLength, 0.0f) };
 } // namespace
 
 std::unique_ptr<Wavetable> buildTable (const FrameGenerator& generator, const std::function<bool()>& shouldStop)
@@ -185,7 +182,7 @@ const Wavetable* getWavetable (int index) noexcept
 {
     if (auto* bank = sharedBank.load (std::memory_order_acquire))
         return bank->get (index);
-    return &silentTable();
+    return &silentTable;
 }
 
 void requestWavetable (int index) noexcept
