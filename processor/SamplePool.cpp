@@ -356,10 +356,13 @@ void TorvinDrumsProcessor::finishRecording()
         ++recordingCounter;
         sample->name = name;
 
+        // Without a file the sample lives in memory only: a state load cannot bring it back.
+        juce::String notSaved = "no Samples folder";
         const auto dataFolder = bx::userDataFolder();
         const auto folder = dataFolder == juce::File() ? juce::File() : dataFolder.getChildFile ("Samples");
         if (folder != juce::File() && bx::createDataFolder (folder))
         {
+            notSaved = "its file could not be written";
             const auto file = folder.getNonexistentChildFile (name, ".wav", true);
             auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
             if (stream->openedOk())
@@ -374,9 +377,14 @@ void TorvinDrumsProcessor::finishRecording()
                     writer.reset();
                     // A file that could not be written whole is no source to reload from.
                     if (written)
+                    {
                         sample->path = file.getFullPathName();
+                        notSaved.clear();
+                    }
                     else
+                    {
                         file.deleteFile();
+                    }
                 }
             }
             if (stream != nullptr)
@@ -403,7 +411,11 @@ void TorvinDrumsProcessor::finishRecording()
             if (bx::instrumentModel (model).family != bx::ModelFamily::Sample)
                 setTrackModel (track, bx::findInstrumentModel (resample ? "Stretch" : "Sampler"));
             setTrackParameter (track, bx::TrackParam::sample, (float) slot);
-            message = name + " recorded into slot " + juce::String (slot + 1) + " and loaded on track " + juce::String (track + 1);
+            if (notSaved.isEmpty())
+                message = name + " recorded into slot " + juce::String (slot + 1) + " and loaded on track " + juce::String (track + 1);
+            else
+                message = name + " is in slot " + juce::String (slot + 1) + " on track " + juce::String (track + 1)
+                          + " until the project is reloaded: " + notSaved + ".";
         }
     }
 

@@ -271,7 +271,8 @@ TEST_F (Recording, AFullPoolDropsTheSampleButKeepsTheFile)
     EXPECT_EQ (plain (0, bx::TrackParam::inst), before);
 }
 
-// Without a Music folder nothing is created; the recording still plays from memory.
+// Without a Music folder nothing is created; the recording still plays from memory, and the
+// message says that it is gone once the project is reloaded.
 TEST_F (Recording, WithoutAMusicFolderTheRecordingHasNoFile)
 {
     home.music().deleteRecursively();
@@ -284,8 +285,27 @@ TEST_F (Recording, WithoutAMusicFolderTheRecordingHasNoFile)
     EXPECT_EQ (p->samplePool[3]->name, "Recording 1");
     EXPECT_TRUE (p->samplePool[3]->path.isEmpty());
     EXPECT_EQ (p->samplePool[3]->samples.size(), 5000u);
-    EXPECT_EQ (messages, juce::StringArray ("Recording 1 recorded into slot 4 and loaded on track 1"));
+    EXPECT_EQ (messages, juce::StringArray ("Recording 1 is in slot 4 on track 1 until the project is reloaded: no Samples folder."));
     EXPECT_FALSE (home.music().exists());
+}
+
+// A file that cannot be written (here its name leads nowhere) is no success either.
+TEST_F (Recording, AFileThatCannotBeWrittenIsReported)
+{
+    ASSERT_TRUE (samplesFolder().createDirectory().wasOk());
+    const auto blocked = samplesFolder().getChildFile ("Resample 1.wav");
+    ASSERT_TRUE (home.folder.getChildFile ("missing/target.wav").createSymbolicLink (blocked, true));
+    ASSERT_FALSE (blocked.exists());
+
+    finished (1, 5000, 48000.0);
+    p->timerCallback();
+
+    ASSERT_NE (p->samplePool[3], nullptr);
+    EXPECT_EQ (p->samplePool[3]->name, "Resample 1");
+    EXPECT_TRUE (p->samplePool[3]->path.isEmpty());
+    EXPECT_EQ (messages, juce::StringArray ("Resample 1 is in slot 4 on track 1 until the project is reloaded: its file could "
+                                            "not be written."));
+    EXPECT_FALSE (home.folder.getChildFile ("missing").exists());
 }
 
 // The whole path through the engine: armed in silence, started by the first sound, stopped.
