@@ -282,8 +282,10 @@ bool readProject (Project& project, juce::InputStream& in)
     if (count < 1 || count > kMaxCount)
         return false;
 
-    // Read into a scratch copy (on the heap: it is megabytes) and take it only on success.
-    auto scratch = std::make_unique<Project>();
+    // Read into a scratch copy (on the heap: it is megabytes) and take it only on success. The copy
+    // starts as the given project, which keeps what the document does not give: the song slots
+    // and chain entries past their lengths.
+    auto scratch = std::make_unique<Project> (project);
 
     for (auto& pattern : scratch->patterns)
         if (! readPattern (pattern, in))

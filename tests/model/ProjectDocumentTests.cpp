@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -554,6 +555,49 @@ TEST (ProjectDocument, SongsAndChainAreClamped)
     EXPECT_EQ (p->chainLength, 32);
     EXPECT_EQ (p->chain[30], 30);
     EXPECT_EQ (p->chain[31], 63);
+}
+
+// The document gives a song's slots only up to its length, and the chain's entries up to its
+// length: past them the project read into keeps what it held.
+TEST (ProjectDocument, SlotsPastTheLengthsKeepTheTargetsValues)
+{
+    auto source = std::make_unique<bx::Project>();
+    bx::setProjectDefaults (*source);
+    source->songs[3].length = 2;
+    source->songs[3].slots[0] = { 4, 2 };
+    source->songs[3].slots[1] = { 5, 3 };
+    source->chainLength = 2;
+    source->chain[0] = 8;
+    source->chain[1] = 9;
+
+    auto target = sentinelProject();
+    target->songs[3].slots[1] = { 40, 7 };
+    target->songs[3].slots[2] = { 41, 8 };
+    target->songs[3].slots[31] = { 42, 16 };
+    target->songs[47].slots[0] = { 43, 9 };
+    target->chain[1] = 50;
+    target->chain[2] = 51;
+    target->chain[31] = 52;
+    ASSERT_TRUE (readDocument (*target, documentOf (*source)));
+
+    auto slot = [&] (int song, int i) {
+        const auto& s = target->songs[song].slots[i];
+        return std::make_pair ((int) s.pattern, (int) s.repeats);
+    };
+    EXPECT_EQ (target->songs[3].length, 2);
+    EXPECT_EQ (slot (3, 1), std::make_pair (5, 3)); // given
+    EXPECT_EQ (slot (3, 2), std::make_pair (41, 8)); // past the length: kept
+    EXPECT_EQ (slot (3, 31), std::make_pair (42, 16));
+    EXPECT_EQ (target->songs[47].length, 0);
+    EXPECT_EQ (slot (47, 0), std::make_pair (43, 9));
+    EXPECT_EQ (target->chainLength, 2);
+    EXPECT_EQ (std::vector<int> (target->chain, target->chain + 3), (std::vector<int> { 8, 9, 51 }));
+    EXPECT_EQ (target->chain[31], 52);
+
+    // The patterns and kits are all given (or made afresh): nothing of the target's stays there.
+    EXPECT_EQ (target->patterns[0].length, source->patterns[0].length);
+    EXPECT_EQ (target->patterns[5].tracks[2].steps[9].trig, source->patterns[5].tracks[2].steps[9].trig);
+    EXPECT_STREQ (target->kits[3].name, source->kits[3].name);
 }
 
 TEST (ProjectDocument, KitNamesComeBackAsValidUtf8)
