@@ -41,7 +41,27 @@ void Engine::prepare (double newSampleRate, int newMaxBlockSize)
 {
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 48000.0;
     maxBlockSize = std::max (64, newMaxBlockSize);
+    resetSoundState();
 
+    for (auto* b : { &mixLeft, &mixRight, &sidechainBuffer, &inputBuffer })
+        sizeBuffer (*b, maxBlockSize);
+    for (auto& unit : sendBuses)
+        for (auto& b : unit)
+            sizeBuffer (b, maxBlockSize);
+    for (auto& unit : returnBuses)
+        for (auto& b : unit)
+            sizeBuffer (b, maxBlockSize);
+
+    recordBuffer.resize ((size_t) (30.0 * sampleRate), 0.0f); // keeps what a running recording holds
+    resetStepCaches();
+    previousValid = false;
+    // The transport keeps its place: a new buffer size mid-song must not jump back to the start.
+}
+
+// Voices, track states, effects and the master chain as prepare leaves them; allocates nothing
+// once prepared at this rate.
+void Engine::resetSoundState()
+{
     for (int t = 0; t < kNumTracks; ++t)
     {
         auto& tr = tracks[t];
@@ -57,24 +77,29 @@ void Engine::prepare (double newSampleRate, int newMaxBlockSize)
         tr.lfo.reset();
     }
 
-    for (auto* b : { &mixLeft, &mixRight, &sidechainBuffer, &inputBuffer })
-        sizeBuffer (*b, maxBlockSize);
-    for (auto& unit : sendBuses)
-        for (auto& b : unit)
-            sizeBuffer (b, maxBlockSize);
-    for (auto& unit : returnBuses)
-        for (auto& b : unit)
-            sizeBuffer (b, maxBlockSize);
-
     for (auto& fx : sendFx)
         fx.prepare (sampleRate);
 
     prepareMasterChain (masterEq, compressor, djFilter, sampleRate);
+}
 
-    recordBuffer.resize ((size_t) (30.0 * sampleRate), 0.0f); // keeps what a running recording holds
-    resetStepCaches();
-    previousValid = false;
-    wasRunning = false;
+// An offline render starts from what a fresh engine has, whatever ran before it: how long the
+// instance idled (free LFOs and effect modulation run on), earlier hits (voice seeds, the
+// sequencer's draws) and tails left sounding.
+void Engine::restartForOfflineRender()
+{
+    resetSoundState();
+    for (auto& tr : tracks)
+    {
+        tr.filterEnvelope = tr.inputEnvelope = 0.0f;
+        tr.mainVoice = 0;
+        tr.layerVoice = 2;
+    }
+    for (auto& fx : sendFx)
+        fx.restartModulation();
+    triggerSerial = 1;
+    randomState = 0xF0E6E5u;
+    stepEpoch = 0;
 }
 
 void Engine::pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept
@@ -151,6 +176,10 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     tempo = std::isnan (chosenTempo) ? 20.0 : std::clamp (chosenTempo, 20.0, 400.0);
     currentBpm.store (tempo);
     const double bps = tempo / 60.0 / sampleRate;
+    const bool starting = running && ! wasRunning;
+    for (auto& tr : tracks)
+        for (auto& v : tr.voices)
+            v.waitForTables = ctx.offline;
 
     // Start, stop and relocation
     if (! running)
@@ -161,6 +190,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
                 s.store (-1);
             loopActive = false;
             fillUntil = -1.0;
+            lateHitCount = 0;
         }
         const int q = queuedPattern.exchange (-1);
         if (q >= 0)
@@ -195,8 +225,20 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         locatePosition (0.0);
         loopActive = false;
     }
+    if (starting && ctx.offline)
+        restartForOfflineRender();
     wasRunning = running;
     isPlaying.store (running);
+
+    // The own transport counts whole samples at one tempo, so its position does not drift with
+    // the rounding of many small additions (which moved hits by a sample with the block size).
+    const bool freeRunning = running && ! (followHost && hostPositionValid);
+    if (freeRunning && (bps != freeRunBps || freeRunBeat + (double) freeRunSamples * freeRunBps != songPosition))
+    {
+        freeRunBeat = songPosition;
+        freeRunSamples = 0;
+        freeRunBps = bps;
+    }
 
     // Step loop
     const int loopChoice = std::clamp ((int) g[GlobalParam::loop], 0, 6);
@@ -206,12 +248,15 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         if (! loopActive)
         {
             loopActive = true;
-            loopStart = std::floor (songPosition / length) * length;
+            // On the pattern's own grid: a loop that began before the pattern would play the
+            // counters before its start, mostly silence.
+            loopStart = patternStart + std::floor ((songPosition - patternStart) / length + 1e-9) * length;
             sequencerPosition = songPosition;
         }
         loopLength = length;
         if (sequencerPosition >= loopStart + loopLength)
         {
+            keepLateHits (sequencerPosition, loopStart - sequencerPosition);
             sequencerPosition = loopStart;
             resetStepCaches();
         }
@@ -219,6 +264,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     else if (loopActive)
     {
         loopActive = false;
+        keepLateHits (sequencerPosition, songPosition - sequencerPosition);
         sequencerPosition = songPosition;
         resetStepCaches();
     }
@@ -227,9 +273,13 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     const int requested = fillRequest.exchange (0);
     if (running && requested != 0)
     {
-        const int p = std::clamp (currentPattern.load(), 0, kNumPatterns - 1);
+        // Near the end it lasts to the end of the next pattern, which sets its length.
         if (nextBoundary - songPosition < 0.5)
-            fillUntil = nextBoundary + std::max (1, (int) model->patterns[p].length) * 0.25;
+        {
+            bool newEntry = false;
+            const int next = patternAfterBoundary (queuedPattern.load(), newEntry);
+            fillUntil = nextBoundary + std::max (1, (int) model->patterns[next].length) * 0.25;
+        }
         else
             fillUntil = nextBoundary;
     }
@@ -355,18 +405,18 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         double anchor = songPosition;
         if (running)
         {
-            const double toBoundary = (nextBoundary - songPosition) / bps;
+            const double toBoundary = snapToWholeSample ((nextBoundary - songPosition) / bps);
             if (toBoundary < L)
                 L = std::max (1, (int) std::ceil (toBoundary));
             if (loopActive)
             {
                 const double loopEnd = loopStart + loopLength;
-                const double toLoopEnd = (loopEnd - sequencerPosition) / bps;
+                const double toLoopEnd = snapToWholeSample ((loopEnd - sequencerPosition) / bps);
                 if (toLoopEnd < L)
                     L = std::max (1, (int) std::ceil (toLoopEnd));
                 spanEnd = std::min (sequencerPosition + L * bps, loopEnd);
                 anchor = sequencerPosition;
-                fillOn = switchOn (g[GlobalParam::fill]) || songPosition < fillUntil;
+                fillOn = fillAt (songPosition);
                 scheduleSteps (sequencerPosition, spanEnd, anchor, bps, s, L);
             }
             else
@@ -374,7 +424,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
                 spanEnd = std::min (songPosition + L * bps, nextBoundary);
                 const double spanStart = std::min (spanEnd, sequencerPosition);
                 anchor = songPosition;
-                fillOn = switchOn (g[GlobalParam::fill]) || songPosition < fillUntil;
+                fillOn = fillAt (songPosition);
                 scheduleSteps (spanStart, spanEnd, anchor, bps, s, L);
             }
         }
@@ -417,7 +467,8 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
             tr.clearLocks();
             if (ev.step >= 0 && ev.step < kNumSteps)
             {
-                const auto& step = model->patterns[pat].tracks[ev.track].steps[ev.step];
+                const int owner = ev.pattern >= 0 ? std::min ((int) ev.pattern, kNumPatterns - 1) : pat;
+                const auto& step = model->patterns[owner].tracks[ev.track].steps[ev.step];
                 const int count = std::min ((int) step.lockCount, kMaxLocks);
                 for (int k = 0; k < count; ++k)
                 {
@@ -436,7 +487,15 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
 
         if (running)
         {
-            songPosition += L * bps;
+            if (freeRunning)
+            {
+                freeRunSamples += L;
+                songPosition = freeRunBeat + (double) freeRunSamples * bps;
+            }
+            else
+            {
+                songPosition += L * bps;
+            }
             sequencerPosition = spanEnd;
             // The segment ends on the boundary: its first sample is s + L, which is n when the
             // boundary falls on the chunk's end (a resampling then starts with the next chunk).
@@ -444,6 +503,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
                 advancePattern (s + L);
             if (loopActive && sequencerPosition >= loopStart + loopLength - 1e-9)
             {
+                keepLateHits (loopStart + loopLength, -loopLength);
                 sequencerPosition = loopStart;
                 resetStepCaches();
             }

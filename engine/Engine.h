@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct RenderContext
     bool hostPlaying = false;
     double hostPpq = 0.0;
     double hostBpm = 120.0;
+    bool offline = false; // the host renders offline (a bounce): the render must be repeatable
 };
 
 // A MIDI record handed from the audio thread to the processor's timer.
@@ -53,6 +55,7 @@ struct TriggerEvent
     uint8_t velocity = 100;
     int8_t pitch = 0;
     int32_t step = -1;
+    int16_t pattern = -1; // whose step the locks come from; -1 = the playing pattern
 };
 
 // Velocity factor of repeat k of n under one of the repeat curves.
@@ -76,6 +79,9 @@ public:
     void locatePosition (double beat);
     int arrangementMode() const;
     void resetStepCaches();
+    // The pattern that plays after the next boundary, and whether a new entry begins there.
+    int patternAfterBoundary (int queued, bool& newEntry) const;
+    int patternAfterBoundary (int queued, bool& newEntry, int& entry, int& repeat) const;
 
     // Live recording
     void recordLiveTrigger (int track, int velocity, int pitch, double position);
@@ -164,15 +170,55 @@ public:
     int recordStartOffset = -1;
     int recordEndOffset = -1;
 
-    // Engine's own random draw in [0, 1).
-    float nextRandom() noexcept;
-
 private:
     void pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept;
     void recorderStep (int numSamples);
+
+    // What step counters count in: a pattern, the beat its counting began, its end (for the
+    // fill progress), the fill state and the draw epoch of its random outcomes.
+    struct StepFrame
+    {
+        int pattern = 0;
+        double start = 0.0;
+        double boundary = 4.0;
+        bool fill = false;
+        uint32_t epoch = 0;
+    };
+    StepCacheEntry resolveOccurrence (int track, int counter, const StepFrame& frame);
+    // Resolves the first counters of the frame that follows the next boundary, with that frame's
+    // fresh memory, exactly as the sequencer will once it gets there; the track's own memory is
+    // left as it was.
+    StepCacheEntry resolveAhead (int track, int firstCounter, int counter, const StepFrame& frame);
+    void addEvent (int offset, const StepCacheEntry& entry, int track, int velocity, int pattern) noexcept;
+    // Keeps the hits of the playing frame that sound past its end at frameEnd (late repeats,
+    // swing, micro-timing) to play after the change; jump moves the span time at the change.
+    void keepLateHits (double frameEnd, double jump);
+    void restartForOfflineRender();
+    void resetSoundState();
+    bool fillAt (double beat) const noexcept;
+
+    // Hits of a finished frame still to sound, at span-time beats.
+    struct LateHit
+    {
+        double at = 0.0;
+        StepCacheEntry entry;
+        int track = 0;
+        int velocity = 0;
+        int pattern = 0;
+    };
+    static constexpr int kMaxLateHits = 256;
+    LateHit lateHits[kMaxLateHits] {};
+    int lateHitCount = 0;
+    // Raised by every reset of the step caches: each frame draws its own random outcomes.
+    uint32_t stepEpoch = 0;
     double stepDuration (int track) const noexcept;
     double recordingPosition() const noexcept;
     int trackStepCounter (int track, double position) const noexcept;
+
+    // The own transport: whole samples counted at one tempo since a beat.
+    double freeRunBeat = 0.0;
+    double freeRunBps = 0.0;
+    int64_t freeRunSamples = 0;
 
     // MIDI out note-offs that fell due in a chunk without a MIDI buffer.
     bool pendingNoteOff[kNumTracks] {};
@@ -186,4 +232,12 @@ private:
 
 // Global values are plain floats; a choice is its index, truncated.
 inline bool switchOn (float v) noexcept { return v > 0.5f; }
+
+// A sample position that beat arithmetic left a hair off a whole sample (511.9999999) is that
+// sample, so a hit or a boundary never lands one sample early depending on the block size.
+inline double snapToWholeSample (double samples) noexcept
+{
+    const double whole = std::nearbyint (samples);
+    return std::abs (samples - whole) < 1e-6 ? whole : samples;
+}
 } // namespace bx

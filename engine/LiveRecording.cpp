@@ -23,8 +23,9 @@ void Engine::recordLiveTrigger (int track, int velocity, int pitch, double posit
         return;
 
     const int k = (int) std::max (0.0, std::floor (v + 0.5));
-    const int len = std::clamp ((int) seq.length, 1, kNumSteps);
-    const int index = stepOrderIndex (track, k, seq.playMode, len);
+    // The step the sequencer plays at that counter: asking the step order again out of counter
+    // order would knock a Drunk Walk off its course and pick another step.
+    const int index = std::clamp ((int) resolveStep (track, k).stepIndex, 0, kNumSteps - 1);
     auto& step = seq.steps[index];
     step.trig = 1;
     step.velocity = (uint8_t) std::clamp (velocity, 1, 127);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bx
 {
@@ -51,11 +52,6 @@ float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noe
     }
 }
 
-float Engine::nextRandom() noexcept
-{
-    return randomDraw (randomState);
-}
-
 double Engine::stepDuration (int track) const noexcept
 {
     const auto& seq = model->patterns[clampPattern (currentPattern.load())].tracks[track];
@@ -85,6 +81,7 @@ void Engine::resetStepCaches()
         tr.drunkCounter = kNoCounter;
         tr.prevResult = true;
     }
+    ++stepEpoch;
 }
 
 int Engine::stepOrderIndex (int t, int c, int order, int len)
@@ -158,15 +155,44 @@ int Engine::stepOrderIndex (int t, int c, int order, int len)
 
 StepCacheEntry& Engine::resolveStep (int t, int c)
 {
-    auto& tr = tracks[t];
-    auto& entry = tr.stepCache[c & 7];
-    if (entry.key == c)
-        return entry;
+    auto& entry = tracks[t].stepCache[c & 7];
+    if (entry.key != c)
+        entry = resolveOccurrence (t, c, { clampPattern (currentPattern.load()), patternStart, nextBoundary, fillOn, stepEpoch });
+    return entry;
+}
 
-    entry = StepCacheEntry {};
+StepCacheEntry Engine::resolveAhead (int t, int firstCounter, int c, const StepFrame& frame)
+{
+    auto& tr = tracks[t];
+    const bool prevResult = tr.prevResult;
+    const int32_t drunkCounter = tr.drunkCounter, drunkPosition = tr.drunkPosition, fillAnchor = tr.fillAnchor;
+    tr.prevResult = true;
+    tr.drunkCounter = tr.fillAnchor = kNoCounter;
+    StepCacheEntry entry;
+    for (int k = firstCounter; k <= c; ++k)
+        entry = resolveOccurrence (t, k, frame);
+    tr.prevResult = prevResult;
+    tr.drunkCounter = drunkCounter;
+    tr.drunkPosition = drunkPosition;
+    tr.fillAnchor = fillAnchor;
+    return entry;
+}
+
+StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
+{
+    auto& tr = tracks[t];
+    StepCacheEntry entry;
     entry.key = c;
 
-    const int p = clampPattern (currentPattern.load());
+    // Every occurrence draws from its own seed, so its outcome does not depend on the order in
+    // which the spans happen to resolve the tracks' steps (the block size).
+    uint32_t random = hashMix (hashMix (randomState + frame.epoch * 0x9E3779B9u) + (uint32_t) t * 0x85EBCA6Bu
+                               + (uint32_t) c * 0xC2B2AE35u);
+    if (random == 0)
+        random = 0x6D2B79F5u;
+    const bool fillOn = frame.fill;
+
+    const int p = frame.pattern;
     const auto& pattern = model->patterns[p];
     const auto& seq = pattern.tracks[t];
     const int len = trackLength (seq);
@@ -184,7 +210,7 @@ StepCacheEntry& Engine::resolveStep (int t, int c)
         if (tr.fillAnchor == kNoCounter)
             tr.fillAnchor = c;
         const double P = patternBeats (pattern);
-        const double x = std::max (0.0, c * stepDur + patternStart - (nextBoundary - P));
+        const double x = std::max (0.0, c * stepDur + frame.start - (frame.boundary - P));
         progress = (float) (std::fmod (x, P) / P);
     }
 
@@ -237,7 +263,7 @@ StepCacheEntry& Engine::resolveStep (int t, int c)
         const float eff = (float) step.chance * globalParams[GlobalParam::prob];
         if (pass && eff < 99.5f)
         {
-            const float r = nextRandom();
+            const float r = randomDraw (random);
             play = r * 100.0f < eff;
             tr.prevResult = play;
         }
@@ -266,7 +292,7 @@ StepCacheEntry& Engine::resolveStep (int t, int c)
                     if (role == InstrumentRole::Snare || role == InstrumentRole::Tom || role == InstrumentRole::Clap
                         || role == InstrumentRole::Perc)
                     {
-                        const float r = nextRandom();
+                        const float r = randomDraw (random);
                         if (r < (0.3f + 0.7f * progress) * amount)
                         {
                             play = true;
@@ -286,12 +312,12 @@ StepCacheEntry& Engine::resolveStep (int t, int c)
                 break;
             case 4:
             {
-                const float r = nextRandom();
+                const float r = randomDraw (random);
                 if (! play)
                 {
                     if (r < 0.4f * amount)
                     {
-                        const float r2 = nextRandom();
+                        const float r2 = randomDraw (random);
                         play = true;
                         velocity = (int) std::clamp (50.0f + 60.0f * r2, 1.0f, 127.0f);
                         repeats = 1;
@@ -326,7 +352,55 @@ StepCacheEntry& Engine::resolveStep (int t, int c)
     entry.repeatCurve = (uint8_t) std::clamp (curve, 0, 255);
     entry.note = (int8_t) std::clamp (note, -60, 60);
     entry.microTiming = (int8_t) std::clamp (micro, -128, 127);
+    entry.randomSeed = random;
     return entry;
+}
+
+namespace
+{
+// Calls fn (position in steps, velocity) for every hit of one resolved occurrence at counter c.
+template <typename Fn>
+void forEachHit (const StepCacheEntry& entry, int c, float swingAmount, Fn&& fn)
+{
+    const double swing = (c % 2 == 1) ? swingAmount * 0.5 : 0.0;
+    const int hits = entry.lockOnly ? 1 : (int) entry.repeats;
+    for (int k = 0; k < hits; ++k)
+    {
+        const double within = entry.repeatCurve == 6 ? k * 0.11 : (double) k / hits;
+        const double position = c + within + swing + entry.microTiming / 48.0;
+        // Each hit's own draw: its velocity does not depend on which span plays it.
+        uint32_t random = hashMix (entry.randomSeed + (uint32_t) k);
+        if (random == 0)
+            random = 0x6D2B79F5u;
+        const float vf = (float) entry.velocity * ratchetVelocity (entry.repeatCurve, k, hits, random);
+        fn (position, (int) std::clamp (vf, 1.0f, 127.0f));
+    }
+}
+
+// The largest span of steps between a counter and its latest hit: swing 0.5, repeat 7 of 8 and
+// micro-timing +23/48 reach 1.854 steps.
+constexpr double kLookBack = 2.0;
+// Micro-timing makes a hit at most 23/48 step early.
+constexpr double kLookAhead = 0.5;
+} // namespace
+
+void Engine::addEvent (int offset, const StepCacheEntry& entry, int t, int velocity, int pattern) noexcept
+{
+    if (eventCount >= kMaxTriggerEvents)
+        return;
+    auto& ev = events[eventCount++];
+    ev.sampleOffset = offset;
+    ev.isLockOnly = entry.lockOnly;
+    ev.track = (uint8_t) t;
+    ev.velocity = (uint8_t) velocity;
+    ev.pitch = entry.note;
+    ev.step = entry.stepIndex;
+    ev.pattern = (int16_t) pattern;
+}
+
+bool Engine::fillAt (double beat) const noexcept
+{
+    return switchOn (globalParams[GlobalParam::fill]) || beat < fillUntil - 1e-9;
 }
 
 void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, double beatsPerSample,
@@ -334,6 +408,58 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
 {
     const int p = clampPattern (currentPattern.load());
     const float swingAmount = globalParams[GlobalParam::swing];
+    const double beatTolerance = 1e-6 * beatsPerSample; // a millionth of a sample
+
+    auto offsetOf = [&] (double beat) {
+        const double rel = snapToWholeSample ((beat - anchor) / beatsPerSample);
+        int part = std::isfinite (rel) ? (int) std::clamp (rel, -1.0, (double) segmentLength) : 0;
+        return segmentStart + std::clamp (part, 0, segmentLength - 1);
+    };
+
+    // Late hits of the frame that ended before this span.
+    for (int i = 0; i < lateHitCount;)
+    {
+        const auto& h = lateHits[i];
+        if (h.at >= spanEnd - beatTolerance)
+        {
+            ++i;
+            continue;
+        }
+        if (h.at >= spanStart - beatTolerance && ! switchOn (globalParams[GlobalParam::mute1 + h.track]))
+            addEvent (offsetOf (h.at), h.entry, h.track, h.velocity, h.pattern);
+        lateHits[i] = lateHits[--lateHitCount];
+    }
+
+    // Counters from the end of this frame on belong to the next one: the loop's start after a
+    // wrap, or the next pattern when the boundary changes it. Their early hits play here.
+    double frameEnd = std::numeric_limits<double>::infinity();
+    bool haveNext = false;
+    StepFrame next;
+    double nextBase = 0.0; // where the next frame's time begins
+    if (loopActive)
+    {
+        frameEnd = loopStart + loopLength;
+        const double toWrap = frameEnd - sequencerPosition;
+        if (toWrap <= nextBoundary - songPosition + 1e-9)
+        {
+            haveNext = true;
+            next = { p, patternStart, nextBoundary, fillAt (songPosition + toWrap), stepEpoch + 1 };
+            nextBase = loopStart;
+        }
+    }
+    else
+    {
+        bool newEntry = false;
+        const int following = patternAfterBoundary (queuedPattern.load(), newEntry);
+        if (following != p || newEntry)
+        {
+            frameEnd = nextBoundary;
+            haveNext = true;
+            next = { following, nextBoundary, nextBoundary + patternBeats (model->patterns[following]),
+                     fillAt (nextBoundary), stepEpoch + 1 };
+            nextBase = nextBoundary;
+        }
+    }
 
     for (int t = 0; t < kNumTracks; ++t)
     {
@@ -341,46 +467,58 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
         const double stepDur = 0.25 / speedFactor (seq.speed);
         const double e = (spanEnd - patternStart) / stepDur;
         const double s = (spanStart - patternStart) / stepDur;
+        const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
+        // A hit within a millionth of a sample of the span's end is the next span's first
+        // sample, so spans of any length split the hits alike.
+        const double tolerance = beatTolerance / stepDur;
+
+        if (haveNext && spanStart < spanEnd && ! muted)
+        {
+            const double nextStepDur = 0.25 / speedFactor (model->patterns[next.pattern].tracks[t].speed);
+            if (frameEnd - spanEnd < kLookAhead * nextStepDur)
+            {
+                const double base = (nextBase - next.start) / nextStepDur;
+                const double nextEnd = loopActive ? base + loopLength / nextStepDur : (next.boundary - next.start) / nextStepDur;
+                const int firstResolved = (int) std::max (0.0, std::ceil (base - kLookBack));
+                for (int c = (int) std::max (0.0, std::ceil (base - 1e-9)); c < base + kLookAhead && c < nextEnd - 1e-9; ++c)
+                {
+                    const auto entry = resolveAhead (t, firstResolved, c, next);
+                    if (! (entry.play || entry.lockOnly))
+                        continue;
+                    forEachHit (entry, c, swingAmount, [&] (double position, int velocity) {
+                        const double early = base - position; // steps before the next frame begins
+                        if (early <= tolerance)
+                            return;
+                        const double beat = frameEnd - early * nextStepDur;
+                        if (beat >= spanStart - beatTolerance && beat < spanEnd - beatTolerance)
+                            addEvent (offsetOf (beat), entry, t, velocity, next.pattern);
+                    });
+                }
+            }
+        }
+
         if (! (e > 0.0))
         {
             currentSteps[t].exchange (-1);
             continue;
         }
 
-        const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
         if (spanStart < spanEnd && ! muted)
         {
-            const int first = (int) std::max (0.0, std::ceil (s - 1.6));
-            const int last = (int) std::floor (e + 0.5);
+            const int first = (int) std::max (0.0, std::ceil (s - kLookBack));
+            int last = (int) std::floor (e + kLookAhead);
+            if (frameEnd < std::numeric_limits<double>::infinity())
+                last = std::min (last, (int) std::ceil ((frameEnd - patternStart) / stepDur - 1e-9) - 1);
             for (int c = first; c <= last; ++c)
             {
                 const auto entry = resolveStep (t, c);
                 if (! (entry.play || entry.lockOnly) || c == tracks[t].lastRecordedStep)
                     continue;
-                const double swing = (c % 2 == 1) ? swingAmount * 0.5 : 0.0;
-                const int hits = entry.lockOnly ? 1 : (int) entry.repeats;
-                for (int k = 0; k < hits; ++k)
-                {
-                    const double within = entry.repeatCurve == 6 ? k * 0.11 : (double) k / hits;
-                    const double position = c + within + swing + entry.microTiming / 48.0;
-                    if (position < s || position >= e)
-                        continue;
-                    const double rel = (position * stepDur + patternStart - anchor) / beatsPerSample;
-                    int part = std::isfinite (rel) ? (int) std::clamp (rel, -1.0, (double) segmentLength) : 0;
-                    part = std::clamp (part, 0, segmentLength - 1);
-                    const float vf = (float) entry.velocity * ratchetVelocity (entry.repeatCurve, k, hits, randomState);
-                    const int velocity = (int) std::clamp (vf, 1.0f, 127.0f);
-                    if (eventCount < kMaxTriggerEvents)
-                    {
-                        auto& ev = events[eventCount++];
-                        ev.sampleOffset = segmentStart + part;
-                        ev.isLockOnly = entry.lockOnly;
-                        ev.track = (uint8_t) t;
-                        ev.velocity = (uint8_t) velocity;
-                        ev.pitch = entry.note;
-                        ev.step = entry.stepIndex;
-                    }
-                }
+                forEachHit (entry, c, swingAmount, [&] (double position, int velocity) {
+                    if (position < s - tolerance || position >= e - tolerance)
+                        return; // another span's
+                    addEvent (offsetOf (position * stepDur + patternStart), entry, t, velocity, p);
+                });
             }
         }
 
@@ -389,45 +527,86 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
     }
 }
 
-void Engine::advancePattern (int sampleOffset)
+void Engine::keepLateHits (double frameEnd, double jump)
+{
+    for (int i = 0; i < lateHitCount; ++i)
+        lateHits[i].at += jump;
+
+    const int p = clampPattern (currentPattern.load());
+    const float swingAmount = globalParams[GlobalParam::swing];
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        const double stepDur = 0.25 / speedFactor (model->patterns[p].tracks[t].speed);
+        const double end = (frameEnd - patternStart) / stepDur;
+        const double tolerance = 1e-6 * tempo / 60.0 / sampleRate / stepDur;
+        const int first = (int) std::max (0.0, std::ceil (end - kLookBack));
+        const int last = (int) std::ceil (end - 1e-9) - 1;
+        for (int c = first; c <= last; ++c)
+        {
+            const auto entry = resolveStep (t, c);
+            if (! (entry.play || entry.lockOnly) || c == tracks[t].lastRecordedStep)
+                continue;
+            forEachHit (entry, c, swingAmount, [&] (double position, int velocity) {
+                if (position < end - tolerance || lateHitCount >= kMaxLateHits)
+                    return;
+                lateHits[lateHitCount++] = { patternStart + position * stepDur + jump, entry, t, velocity, p };
+            });
+        }
+    }
+}
+
+int Engine::patternAfterBoundary (int queued, bool& newEntry) const
+{
+    int entry = 0, repeat = 0;
+    return patternAfterBoundary (queued, newEntry, entry, repeat);
+}
+
+int Engine::patternAfterBoundary (int queued, bool& newEntry, int& entry, int& repeat) const
 {
     const int mode = arrangementMode();
     const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
     const bool restart = mode != lastArrangement || (mode == 2 && song != lastSong);
     const int old = clampPattern (currentPattern.load());
-    const int queued = queuedPattern.exchange (-1);
+    entry = chainEntry;
+    repeat = chainRepeat;
+    newEntry = false;
+    if (mode != 1 && mode != 2)
+        return queued >= 0 ? std::min (queued, kNumPatterns - 1) : old;
 
-    int next = old;
-    bool newEntry = false;
-    if (mode == 1 || mode == 2)
+    const auto& s = model->songs[song];
+    const int entries = std::clamp (mode == 2 ? (int) s.length : (int) model->chainLength, 1, kMaxSongSlots);
+    if (restart)
     {
-        const auto& s = model->songs[song];
-        const int entries = std::clamp (mode == 2 ? (int) s.length : (int) model->chainLength, 1, kMaxSongSlots);
-        if (restart)
-        {
-            chainEntry = chainRepeat = 0;
-        }
-        else
-        {
-            chainRepeat += 1;
-            const int slot = std::min (chainEntry, entries - 1);
-            const int repeatsOfSlot = mode == 2 ? std::max (1, (int) s.slots[slot].repeats) : 1;
-            if (chainRepeat >= repeatsOfSlot)
-            {
-                chainRepeat = 0;
-                chainEntry = (chainEntry + 1) % entries;
-            }
-        }
-        if (chainEntry >= entries || chainEntry < 0)
-            chainEntry = 0;
-        next = clampPattern (mode == 2 ? s.slots[chainEntry].pattern : model->chain[chainEntry]);
-        chainPosition.store (chainEntry);
-        newEntry = chainRepeat == 0;
+        entry = repeat = 0;
     }
     else
     {
-        next = queued >= 0 ? std::min (queued, kNumPatterns - 1) : old;
+        repeat += 1;
+        const int slot = std::min (entry, entries - 1);
+        const int repeatsOfSlot = mode == 2 ? std::max (1, (int) s.slots[slot].repeats) : 1;
+        if (repeat >= repeatsOfSlot)
+        {
+            repeat = 0;
+            entry = (entry + 1) % entries;
+        }
     }
+    if (entry >= entries || entry < 0)
+        entry = 0;
+    newEntry = repeat == 0;
+    return clampPattern (mode == 2 ? s.slots[entry].pattern : model->chain[entry]);
+}
+
+void Engine::advancePattern (int sampleOffset)
+{
+    const int mode = arrangementMode();
+    const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
+    const int old = clampPattern (currentPattern.load());
+    const int queued = queuedPattern.exchange (-1);
+
+    bool newEntry = false;
+    const int next = patternAfterBoundary (queued, newEntry, chainEntry, chainRepeat);
+    if (mode == 1 || mode == 2)
+        chainPosition.store (chainEntry);
 
     lastArrangement = mode;
     lastSong = song;
@@ -436,13 +615,16 @@ void Engine::advancePattern (int sampleOffset)
     {
         // An engaged step loop moves with the pattern so it keeps playing the same place of the
         // new pattern instead of falling behind its start and going silent.
+        double shift = 0.0;
         if (loopActive)
         {
             const double oldLength = patternBeats (model->patterns[old]);
-            const double shift = nextBoundary + std::fmod (std::max (0.0, loopStart - patternStart), oldLength) - loopStart;
-            loopStart += shift;
-            sequencerPosition += shift;
+            shift = nextBoundary + std::fmod (std::max (0.0, loopStart - patternStart), oldLength) - loopStart;
         }
+        // The old pattern's hits that sound past the boundary still play.
+        keepLateHits (loopActive ? sequencerPosition : nextBoundary, shift);
+        loopStart += shift;
+        sequencerPosition += shift;
         patternStart = nextBoundary;
         resetStepCaches();
         currentPattern.store (next);
@@ -466,6 +648,7 @@ void Engine::advancePattern (int sampleOffset)
 void Engine::locatePosition (double x)
 {
     resetStepCaches();
+    lateHitCount = 0;
     x = std::max (x, 0.0);
     sequencerPosition = x;
 

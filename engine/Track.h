@@ -29,6 +29,7 @@ struct StepCacheEntry
     int8_t note = 0;
     int8_t microTiming = 0;
     uint8_t spare = 0;
+    uint32_t randomSeed = 0; // this occurrence's own random draws (ratchet velocities)
 };
 
 struct LfoState

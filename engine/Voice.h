@@ -43,6 +43,7 @@ struct Voice
     float fadeLevel = 1.0f;
     bool fading = false;
     bool firstParams = true;
+    bool waitForTables = false; // an offline render: a missing wavetable is built, not replaced
     float peak = 0.0f;
     double phases[12] {};
     float ampEnv = 0.0f;

@@ -71,9 +71,10 @@ void Voice::renderWavetable (float* out, int count) noexcept
     const VoiceParams& p = params;
 
     // Missing tables are requested (the flag is raised once; only that first miss wakes the
-    // bank's thread) and table 0 plays meanwhile. Never waits, never locks.
+    // bank's thread) and table 0 plays meanwhile: never waits, never locks. An offline render
+    // waits for the table instead, so it sounds the same however fast the bank builds.
     const int index = int (std::clamp (std::nearbyint (p[0]), 0.0f, float (qm::kWavetableCount - 1)));
-    const qm::Wavetable* table = qm::getWavetable (index);
+    const qm::Wavetable* table = waitForTables ? qm::getWavetableBuilt (index) : qm::getWavetable (index);
     if (table == nullptr || table->samples.size() != (size_t) qm::kWavetableLength)
     {
         active = false;

@@ -173,6 +173,7 @@ void TorvinDrumsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         globalParams[g] = paramValues[(size_t) (kFirstGlobalParam + g)]->load (std::memory_order_relaxed);
 
     bx::RenderContext context;
+    context.offline = isNonRealtime();
 
     // A host value that is not finite counts as not reported.
     if (auto* playHead = getPlayHead())

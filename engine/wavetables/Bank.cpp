@@ -88,7 +88,7 @@ Bank::Bank (TableSource sourceToUse) : juce::Thread ("QM Wavetables"), source (s
     }
 
     // Readers fall back to table 0, so it exists before any of them can ask.
-    buildTable (0);
+    buildTable (0, false);
     startThread (juce::Thread::Priority::low);
 }
 
@@ -132,8 +132,7 @@ void Bank::run()
                 continue;
             try
             {
-                buildTable (i);
-                builtAny = true;
+                builtAny = buildTable (i, true) || builtAny;
             }
             catch (const std::bad_alloc&)
             {
@@ -145,18 +144,41 @@ void Bank::run()
     }
 }
 
-void Bank::buildTable (int index)
+bool Bank::buildTable (int index, bool stoppable)
 {
+    const std::lock_guard<std::mutex> building (buildMutex);
+    if (find (index) != nullptr)
+        return false; // built meanwhile by the other builder
+
     // Stopping mid-table keeps the destructor's stop well inside its time-out even when a build is
     // slow (a loaded machine, a debug build): past it the thread would be killed by force.
-    auto table = qm::buildTable ([this, index] (int frame, float* out) { source (index, frame, out); },
-                                 [this] { return threadShouldExit(); });
+    std::function<bool()> shouldStop;
+    if (stoppable)
+        shouldStop = [this] { return threadShouldExit(); };
+    auto table = qm::buildTable ([this, index] (int frame, float* out) { source (index, frame, out); }, shouldStop);
     if (table == nullptr)
-        return;
+        return false;
 
     const std::lock_guard<std::mutex> lock (tableMutex);
     owners[(size_t) index] = std::move (table);
     tables[(size_t) index].exchange (owners[(size_t) index].get(), std::memory_order_acq_rel);
+    return true;
+}
+
+const Wavetable* Bank::getBuilt (int index)
+{
+    if (const auto* table = find (index))
+        return table;
+    try
+    {
+        buildTable (clampIndex (index), false);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    if (const auto* table = find (index))
+        return table;
+    return tables[0].load (std::memory_order_acquire); // out of memory: the real-time fallback
 }
 
 std::mutex bankMutex;
@@ -183,6 +205,13 @@ const Wavetable* getWavetable (int index) noexcept
     if (auto* bank = sharedBank.load (std::memory_order_acquire))
         return bank->get (index);
     return &silentTable;
+}
+
+const Wavetable* getWavetableBuilt (int index)
+{
+    if (auto* bank = sharedBank.load (std::memory_order_acquire))
+        return bank->getBuilt (index);
+    return &silentTable();
 }
 
 void requestWavetable (int index) noexcept

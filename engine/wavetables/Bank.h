@@ -66,15 +66,21 @@ public:
     // The table when built; else requests it and returns table 0, which always exists.
     const Wavetable* get (int index) noexcept;
 
+    // The table, built on the calling thread first when it is missing; waits while the bank's
+    // thread is building one. For offline renders only: it allocates and may take a while.
+    const Wavetable* getBuilt (int index);
+
 private:
     void run() override;
-    void buildTable (int index);
+    // Builds and publishes a missing table; false when it was stopped. Holds buildMutex.
+    bool buildTable (int index, bool stoppable);
 
     TableSource source;
     std::array<std::atomic<const Wavetable*>, kWavetableCount> tables {};
     std::array<std::atomic<bool>, kWavetableCount> requested {};
     std::array<std::unique_ptr<Wavetable>, kWavetableCount> owners;
     std::mutex tableMutex; // guards owners while a table is published
+    std::mutex buildMutex; // one build at a time: the thread's, or an offline render's
 
     JUCE_DECLARE_NON_COPYABLE (Bank)
 };
@@ -99,6 +105,10 @@ public:
 // the first miss requests it. With no bank alive (a test, a tool) it returns a silent table.
 // Audio-thread safe: no lock, no wait, no allocation once a bank exists.
 const Wavetable* getWavetable (int index) noexcept;
+
+// The shared bank's table `index`, built on the calling thread when missing (offline renders,
+// never a real-time thread). With no bank alive it returns a silent table.
+const Wavetable* getWavetableBuilt (int index);
 
 // Requests a table from the shared bank when it is missing; does nothing without a bank.
 void requestWavetable (int index) noexcept;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 using bxtest::EngineRig;
 namespace TP = bx::TrackParam;
 
@@ -92,4 +95,43 @@ TEST (LiveRecording, AStepHoldsAtMostEightLocks)
         rig.track (0, TP::pitch + p) += 0.01f;
     rig.run (256, 256);
     EXPECT_EQ (rig.step (0, 0, 0).lockCount, bx::kMaxLocks);
+}
+
+TEST (LiveRecording, ADrunkWalkKeepsItsCourseAndTakesHitsOnThePlayingStep)
+{
+    // The walk the track takes on its own, counter by counter.
+    EngineRig reference;
+    auto& walkSeq = reference.project->patterns[0].tracks[0];
+    walkSeq.playMode = 5;
+    std::vector<int> walk;
+    for (int c = 0; c < 64; ++c)
+        walk.push_back (reference.engine.stepOrderIndex (0, c, 5, 16));
+
+    for (int block : { 256, 2048 })
+    {
+        EngineRig rig;
+        rig.project->patterns[0].tracks[0].playMode = 5;
+        rig.engine.recordEnabled.store (true);
+        rig.play();
+        std::vector<int> recordedCounters;
+        for (long done = 0; done < 60 * kStep; done += block)
+        {
+            if ((done / block) % 3 == 0)
+            {
+                rig.engine.padTriggerBits.store (1);
+                recordedCounters.push_back ((int) std::floor ((double) done / kStep + 0.5));
+            }
+            rig.run (block, block);
+            const int counter = (int) std::floor ((double) (done + block) / kStep - 1e-9);
+            ASSERT_EQ (rig.engine.currentSteps[0].load(), walk[(size_t) counter])
+                << "blocks of " << block << ", counter " << counter;
+        }
+        std::set<int> expected, written;
+        for (int k : recordedCounters)
+            expected.insert (walk[(size_t) k]);
+        for (int i = 0; i < 16; ++i)
+            if (rig.step (0, 0, i).trig != 0)
+                written.insert (i);
+        EXPECT_EQ (written, expected) << "blocks of " << block;
+    }
 }

@@ -1,10 +1,13 @@
 #include "EngineRig.h"
+#include "model/FactoryKits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <tuple>
 
 using bxtest::EngineRig;
 namespace GP = bx::GlobalParam;
@@ -88,6 +91,49 @@ TEST (SequencerTiming, HitsLandOnTheSameSampleWhateverTheBlockSize)
             EXPECT_EQ (runs[i][k].sample, runs[0][k].sample) << "run " << i << " event " << k;
             EXPECT_EQ (runs[i][k].note, runs[0][k].note);
             EXPECT_EQ (runs[i][k].velocity, runs[0][k].velocity);
+        }
+    }
+}
+
+TEST (SequencerTiming, RandomOutcomesDoNotDependOnTheBlockSize)
+{
+    // Chance rolls and random ratchet velocities on tracks of different speeds: which hits play,
+    // and how loud, must not depend on how the spans cut the time.
+    std::vector<std::vector<bxtest::MidiHit>> runs;
+    for (int block : { 1, 64, 512, 2048 })
+    {
+        EngineRig rig;
+        rig.global (GP::tempo) = 240.0f;
+        for (int t = 0; t < 6; ++t)
+        {
+            auto& seq = rig.project->patterns[0].tracks[t];
+            seq.speed = (uint8_t) (2 + t % 7);
+            seq.length = 16;
+            for (int i = 0; i < 16; ++i)
+            {
+                rig.trig (0, t, i, 100);
+                rig.step (0, t, i).chance = 50;
+                rig.step (0, t, i).repeats = (uint8_t) (1 + i % 4);
+                rig.step (0, t, i).repeatCurve = 5; // "Random"
+            }
+        }
+        rig.play();
+        runs.push_back (rig.run (48000 * 2, block));
+    }
+    ASSERT_GT (runs[0].size(), 100u);
+    // Note-offs due at one sample may come in either order.
+    for (auto& r : runs)
+        std::stable_sort (r.begin(), r.end(), [] (const auto& a, const auto& b) {
+            return std::tie (a.sample, a.velocity, a.note) < std::tie (b.sample, b.velocity, b.note);
+        });
+    for (size_t i = 1; i < runs.size(); ++i)
+    {
+        ASSERT_EQ (runs[i].size(), runs[0].size()) << "run " << i;
+        for (size_t k = 0; k < runs[0].size(); ++k)
+        {
+            ASSERT_EQ (runs[i][k].sample, runs[0][k].sample) << "run " << i << " event " << k;
+            ASSERT_EQ (runs[i][k].note, runs[0][k].note) << "run " << i << " event " << k;
+            ASSERT_EQ (runs[i][k].velocity, runs[0][k].velocity) << "run " << i << " event " << k;
         }
     }
 }
@@ -336,11 +382,20 @@ TEST (SequencerFills, RequestLastsToThisOrTheNextPatternEnd)
     {
         long requestAt;   // samples into a 16-step pattern (4 beats = 96000 samples)
         double fillUntil; // beats
+        bool chainToLongPattern = false;
     };
-    const Case cases[] = { { 24000, 4.0 }, { 96000 - 6000, 8.0 } };
+    const Case cases[] = { { 24000, 4.0 }, { 96000 - 6000, 8.0 }, { 90000, 12.0, true } };
     for (const auto& c : cases)
     {
         EngineRig rig;
+        if (c.chainToLongPattern)
+        {
+            // Near the end of a 16-step pattern the fill lasts to the end of the 32-step one.
+            rig.project->patterns[1].length = 32;
+            rig.project->chain[0] = 0;
+            rig.project->chain[1] = 1;
+            rig.project->chainLength = 2;
+        }
         rig.play();
         rig.run (c.requestAt, 1000);
         rig.engine.fillRequest.store (1);
@@ -585,4 +640,222 @@ TEST (SequencerMidiOutput, NoteOffsFollowAfterSixtyMillisecondsAndNeverHang)
         ASSERT_EQ (hits.size(), 1u);
         EXPECT_EQ (hits[0].velocity, 0);
     }
+}
+
+namespace
+{
+// The default project's pattern 1 with kit 1, rendered freely at one block size; per-track outputs.
+std::vector<std::vector<float>> renderDefaultProject (int block, long samples)
+{
+    EngineRig rig;
+    bx::setProjectDefaults (*rig.project);
+    for (int t = 0; t < bx::kNumTracks; ++t)
+        for (int p = 0; p < bx::kNumTrackParams; ++p)
+            rig.track (t, p) = rig.project->kits[0].values[t][p];
+    for (int t = 0; t < bx::kNumTracks; ++t)
+        rig.track (t, bx::TrackParam::out) = 2.0f; // main and its own bus
+    rig.play();
+    std::vector<std::vector<float>> out (bx::kNumTracks, std::vector<float> ((size_t) samples));
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    std::vector<std::vector<float>> tl (bx::kNumTracks, std::vector<float> ((size_t) block));
+    std::vector<std::vector<float>> tr (bx::kNumTracks, std::vector<float> ((size_t) block));
+    juce::MidiBuffer midi;
+    for (long done = 0; done < samples; done += block)
+    {
+        const int n = (int) std::min<long> (block, samples - done);
+        bx::RenderContext ctx;
+        ctx.mainOut[0] = left.data();
+        ctx.mainOut[1] = right.data();
+        for (int t = 0; t < bx::kNumTracks; ++t)
+        {
+            std::fill (tl[(size_t) t].begin(), tl[(size_t) t].end(), 0.0f);
+            std::fill (tr[(size_t) t].begin(), tr[(size_t) t].end(), 0.0f);
+            ctx.trackOut[t][0] = tl[(size_t) t].data();
+            ctx.trackOut[t][1] = tr[(size_t) t].data();
+        }
+        ctx.numSamples = n;
+        ctx.midi = &midi;
+        midi.clear();
+        rig.engine.render (ctx, rig.trackValues.data(), rig.globals.data());
+        for (int t = 0; t < bx::kNumTracks; ++t)
+            for (int i = 0; i < n; ++i)
+                out[(size_t) t][(size_t) (done + i)] = tl[(size_t) t][(size_t) i] + tr[(size_t) t][(size_t) i];
+    }
+    return out;
+}
+} // namespace
+
+TEST (SequencerTiming, DefaultProjectSoundsTheSameAtEveryBlockSize)
+{
+    const long samples = 48000 * 20;
+    const auto reference = renderDefaultProject (512, samples);
+    for (int block : { 64, 1000 })
+    {
+        const auto other = renderDefaultProject (block, samples);
+        for (int t = 0; t < bx::kNumTracks; ++t)
+        {
+            float peak = 0.0f, worst = 0.0f;
+            long at = -1;
+            for (size_t i = 0; i < (size_t) samples; ++i)
+            {
+                peak = std::max (peak, std::abs (reference[(size_t) t][i]));
+                const float d = std::abs (reference[(size_t) t][i] - other[(size_t) t][i]);
+                if (d > worst)
+                {
+                    worst = d;
+                    at = (long) i;
+                }
+            }
+            // Slices of the track path start at other samples: control-rate steps differ a little.
+            // Another hit or other noise would differ by the track's whole level.
+            EXPECT_LE (worst, 0.03f * peak) << "blocks of " << block << ", track " << t + 1 << " at sample " << at;
+        }
+    }
+}
+
+TEST (SequencerTiming, TheLatestHitsPlayAtEveryBlockSize)
+{
+    // An odd step with full swing, micro-timing +23 and four repeats: its last hit lies 1.85
+    // steps after the step's own start.
+    for (int block : { 64, 512, 1024, 2048 })
+    {
+        EngineRig rig;
+        rig.global (GP::swing) = 1.0f;
+        rig.trig (0, 0, 1);
+        rig.step (0, 0, 1).microTiming = 23;
+        rig.step (0, 0, 1).repeats = 4;
+        rig.play();
+        EXPECT_EQ (EngineRig::onsets (rig.run (4 * kStep, block), 0).size(), 4u) << "blocks of " << block;
+    }
+}
+
+TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
+{
+    // Two-pattern chains of 16-step patterns; track 1, velocities tell the patterns apart.
+    struct Case
+    {
+        const char* what;
+        int mode; // 0 chain, 1 song, 2 queued pattern
+        std::function<void (EngineRig&)> setUp;
+        std::vector<long> onsets;
+        std::vector<int> velocities;
+    };
+    const long early = kStep / 4; // micro-timing -12
+    const Case cases[] = {
+        { "the old pattern's early first step does not play for the new one", 0,
+          [] (EngineRig& r) {
+              r.trig (0, 0, 0, 50);
+              r.step (0, 0, 0).microTiming = -12;
+              r.trig (1, 0, 4, 60);
+          },
+          { 96000 + 4 * kStep, 192000 - early },
+          { 60, 50 } },
+        { "the new pattern's early first step plays before the boundary", 0,
+          [] (EngineRig& r) {
+              r.trig (1, 0, 0, 70);
+              r.step (1, 0, 0).microTiming = -12;
+          },
+          { 96000 - early },
+          { 70 } },
+        { "late repeats of the last step cross into the next pattern", 0,
+          [] (EngineRig& r) {
+              r.global (GP::swing) = 1.0f;
+              r.trig (0, 0, 15, 100);
+              r.step (0, 0, 15).repeats = 4;
+          },
+          { 93000, 94500, 96000, 97500 },
+          { 100, 100, 100, 100 } },
+        { "song slots behave as the chain", 1,
+          [] (EngineRig& r) {
+              r.trig (1, 0, 0, 70);
+              r.step (1, 0, 0).microTiming = -12;
+              r.trig (0, 0, 15, 100);
+              r.step (0, 0, 15).repeats = 2;
+              r.step (0, 0, 15).microTiming = 23;
+          },
+          { 90000 + 2875, 96000 - early, 96000 - 125 },
+          { 100, 70, 100 } },
+        { "a queued pattern's early first step plays before the boundary, then in its repeats", 2,
+          [] (EngineRig& r) {
+              r.trig (1, 0, 0, 70);
+              r.step (1, 0, 0).microTiming = -12;
+          },
+          { 96000 - early, 192000 - early },
+          { 70, 70 } },
+    };
+    for (const auto& c : cases)
+        for (int block : { 64, 512, 2048 })
+        {
+            EngineRig rig;
+            c.setUp (rig);
+            if (c.mode == 0)
+            {
+                rig.project->chain[0] = 0;
+                rig.project->chain[1] = 1;
+                rig.project->chainLength = 2;
+            }
+            else if (c.mode == 1)
+            {
+                auto& song = rig.project->songs[0];
+                song.length = 2;
+                song.slots[0] = { 0, 1 };
+                song.slots[1] = { 1, 1 };
+                rig.engine.songMode.store (true);
+            }
+            rig.play();
+            rig.run (1024, 1024);
+            if (c.mode == 2)
+                rig.engine.queuedPattern.store (1);
+            const auto hits = rig.run (200000 - 1024, block);
+            SCOPED_TRACE (std::string (c.what) + ", blocks of " + std::to_string (block));
+            expectOnsets (EngineRig::onsets (hits, 0), c.onsets);
+            EXPECT_EQ (EngineRig::velocities (hits, 0), c.velocities);
+        }
+}
+
+TEST (SequencerLoop, LoopGridCountsFromThePatternStart)
+{
+    // A 12-step pattern, then a 16-step one that repeats; a one-bar loop engaged in the second.
+    EngineRig rig;
+    rig.project->patterns[0].length = 12;
+    for (int i = 0; i < 16; ++i)
+        rig.trig (1, 0, i, 20);
+    rig.play();
+    rig.run (1024);
+    rig.engine.queuedPattern.store (1);
+    rig.run (84000 - 1024, 500); // beat 3.5
+    rig.global (GP::loop) = 1.0f;
+    const auto hits = rig.run (24000 * 16, 500);
+    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 3.0);
+    EXPECT_EQ (EngineRig::velocities (hits, 0).size(), 64u);
+}
+
+TEST (SequencerLoop, OneStepLoopWithEarlyStepsPlaysItsOwnStep)
+{
+    EngineRig rig;
+    for (int i = 0; i < 16; ++i)
+    {
+        rig.trig (0, 0, i, 10 + i);
+        rig.step (0, 0, i).microTiming = -12;
+    }
+    rig.play();
+    rig.run ((long) (1.3 * 24000), 480);
+    rig.global (GP::loop) = 5.0f; // one step: step 5
+    const auto vel = EngineRig::velocities (rig.run (48000, 480), 0);
+    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 1.25);
+    EXPECT_GE (vel.size(), 7u);
+    for (int v : vel)
+        EXPECT_EQ (v, 15);
+}
+
+TEST (SequencerTransport, PrepareWhilePlayingKeepsTheTransportPosition)
+{
+    EngineRig rig;
+    rig.trig (0, 0, 8, 55); // beat 2
+    rig.play();
+    rig.run (36000);
+    rig.engine.prepare (48000.0, 1024); // a new buffer size mid-song
+    const auto hits = rig.run (24000);
+    expectOnsets (EngineRig::onsets (hits, 0), { 48000 });
+    EXPECT_EQ (EngineRig::velocities (hits, 0), (std::vector<int> { 55 }));
 }
