@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -417,6 +419,41 @@ TEST (WavetableBank, RequestsAreBuiltInIndexOrderAndSignalOnce)
     EXPECT_NE (bank.get (100), zero);
     EXPECT_EQ (bank.get (100), bank.find (100));
     EXPECT_EQ (bank.find (2), nullptr); // never requested, never built
+}
+
+TEST (WavetableBank, GetBuiltBuildsOnTheCallerOrWaitsForTheThreadsBuild)
+{
+    juce::WaitableEvent buildingOne, releaseOne;
+    std::atomic<int> firstFramesOfOne { 0 };
+    qm::Bank bank ([&] (int table, int frame, float* out)
+    {
+        if (table == 1 && frame == 0)
+        {
+            ++firstFramesOfOne;
+            buildingOne.signal();
+            releaseOne.wait (20000);
+        }
+        cheapSource (table, frame, out);
+    });
+    struct Release { juce::WaitableEvent& e; ~Release() { e.signal(); } } release { releaseOne };
+
+    // Never requested: built here, at once.
+    const auto* five = bank.getBuilt (5);
+    ASSERT_NE (five, nullptr);
+    EXPECT_EQ (five, bank.find (5));
+    EXPECT_NEAR (harmonics (five->level (0, 0))[5 % 16 + 1], 1.0, 1e-4);
+
+    // Being built by the thread: the caller waits for that build instead of making another.
+    EXPECT_TRUE (bank.request (1));
+    ASSERT_TRUE (buildingOne.wait (20000));
+    const qm::Wavetable* one = nullptr;
+    std::thread caller ([&] { one = bank.getBuilt (1); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    releaseOne.signal();
+    caller.join();
+    ASSERT_NE (one, nullptr);
+    EXPECT_EQ (one, bank.find (1));
+    EXPECT_EQ (firstFramesOfOne.load(), 1);
 }
 
 TEST (WavetableBank, IndicesAreClampedAndMissingTablesFallBackToTableZero)

@@ -251,6 +251,21 @@ TEST (WavetableVoice, PlaysTableZeroUntilTheRequestedTableIsBuilt)
     EXPECT_GT (differenceFrom (*bank->find (0), 31, 1, after, first, step), 1e-3f);
 }
 
+TEST (WavetableVoice, AnOfflineRenderPlaysItsOwnTableFromTheFirstBlock)
+{
+    qm::BankUser user;
+    qm::Bank* bank = qm::sharedBank.load();
+    ASSERT_NE (bank, nullptr);
+    ASSERT_EQ (bank->find (127), nullptr) << "a fresh bank builds only table 0";
+
+    WaveRig rig (plainTable (130.0f), gridFrequency (1.0f, 48000.0f));
+    rig.voice.waitForTables = true;
+    const std::vector<float> first = rig.render (4);
+    const qm::Wavetable* built = bank->find (127);
+    ASSERT_NE (built, nullptr) << "built on the rendering thread";
+    EXPECT_LT (differenceFrom (*built, 31, 1, first, 0, 1.0 / 2048.0), 1e-6f);
+}
+
 TEST (WavetableVoice, WithoutABankTheTablePlaysSilence)
 {
     ASSERT_EQ (qm::sharedBank.load(), nullptr) << "another test left a bank user alive";

@@ -612,3 +612,93 @@ TEST (Vst3Host, EditorOpensAndCloses)
         GTEST_SKIP() << "the plug-in has no editor yet";
     ADD_FAILURE() << "the plug-in has an editor now: open and close it here, also while processing";
 }
+
+namespace
+{
+// Plays the default project host-synced from beat 0 at 120 BPM, the host giving the position of
+// each block from its whole sample count, as hosts do. Returns the note-ons of the MIDI output
+// (absolute sample positions) and the main output.
+struct SyncedRender
+{
+    std::vector<juce::int64> noteOns;
+    std::vector<float> left;
+};
+
+SyncedRender playSynced (juce::AudioPluginInstance& instance, int block, double seconds, int idleBlocks = 0)
+{
+    HostTransport transport;
+    instance.setPlayHead (&transport);
+    auto* midiOut = findParameter (instance, "MIDI Out");
+    if (midiOut != nullptr)
+        midiOut->setValueNotifyingHost (1.0f);
+    instance.prepareToPlay (transport.rate, block);
+
+    SyncedRender result;
+    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    transport.playing = false;
+    for (int b = 0; b < idleBlocks; ++b)
+    {
+        buffer.clear();
+        midi.clear();
+        instance.processBlock (buffer, midi);
+    }
+    transport.playing = true;
+    const auto total = (juce::int64) (seconds * transport.rate);
+    for (juce::int64 position = 0; position < total; position += block)
+    {
+        transport.ppq = (double) position * transport.bpm / 60.0 / transport.rate;
+        buffer.clear();
+        midi.clear();
+        instance.processBlock (buffer, midi);
+        for (const auto meta : midi)
+            if (meta.getMessage().isNoteOn() && position + meta.samplePosition < total)
+                result.noteOns.push_back (position + meta.samplePosition);
+        result.left.insert (result.left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+    instance.setPlayHead (nullptr);
+    return result;
+}
+} // namespace
+
+TEST (Vst3Host, HostSyncedHitsLandOnTheirExactSampleAtEveryBlockSize)
+{
+    // At 120 BPM and 48 kHz a step is 6000 samples and a micro-timing tick 125: every hit of the
+    // default pattern lies on a multiple of 125 samples.
+    std::vector<juce::int64> reference;
+    for (int block : { 1, 7, 64, 256, 512, 2048, 4096 })
+    {
+        SCOPED_TRACE (block);
+        auto instance = load (48000.0, block);
+        ASSERT_NE (instance, nullptr);
+        const auto played = playSynced (*instance, block, 4.0).noteOns;
+        ASSERT_GT (played.size(), 30u);
+        for (auto at : played)
+            EXPECT_EQ (at % 125, 0) << "note-on at " << at;
+        if (reference.empty())
+            reference = played;
+        EXPECT_EQ (played, reference);
+    }
+}
+
+TEST (Vst3Host, OfflineRendersAreRepeatable)
+{
+    // Two fresh instances bouncing offline, one of them idle for 1.5 s before the transport
+    // starts, and a third that played before its state was restored.
+    auto first = load();
+    auto second = load();
+    auto third = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    ASSERT_NE (third, nullptr);
+    const auto saved = stateOf (*first);
+    for (auto* instance : { first.get(), second.get(), third.get() })
+        instance->setNonRealtime (true);
+
+    const auto reference = playSynced (*first, 512, 12.0).left;
+    EXPECT_EQ (playSynced (*second, 512, 12.0, 141).left, reference);
+    playSynced (*third, 512, 2.0);
+    third->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (playSynced (*third, 512, 12.0, 47).left, reference);
+}

@@ -531,3 +531,59 @@ TEST (ProcessorCore, ProcessBlockAllocatesNothing)
     for (int t = 0; t < bx::kNumTracks; ++t)
         EXPECT_GT (p.engine.triggerCounts[t].load(), triggersBefore[t]) << "track " << t + 1;
 }
+
+namespace
+{
+// Renders the processor's project offline, host-synced from beat 0 after `idleBlocks` blocks of
+// a stopped host: the main output, left then right per block.
+std::vector<float> renderOffline (TorvinDrumsProcessor& p, int idleBlocks, int playBlocks)
+{
+    constexpr int block = 512;
+    constexpr double rate = 48000.0, bpm = 120.0;
+    FakePlayHead head;
+    head.position = juce::AudioPlayHead::PositionInfo();
+    head.position->setBpm (bpm);
+    p.setPlayHead (&head);
+    p.setNonRealtime (true);
+    prepare (p, rate, block);
+
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < idleBlocks + playBlocks; ++b)
+    {
+        const bool playing = b >= idleBlocks;
+        head.position->setIsPlaying (playing);
+        head.position->setPpqPosition (playing ? (b - idleBlocks) * block * bpm / 60.0 / rate : 0.0);
+        buffer.clear();
+        midi.clear();
+        p.processBlock (buffer, midi);
+        if (playing)
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + block);
+    }
+    p.setPlayHead (nullptr);
+    return out;
+}
+} // namespace
+
+TEST (ProcessorCore, OfflineRendersRepeatWhateverRanBefore)
+{
+    // All three live at once and share one wavetable bank: the first finds its tables missing.
+    RecordingProcessor fresh, idled, reloaded;
+    juce::MemoryBlock state;
+    fresh.getStateInformation (state);
+
+    const int blocks = 12 * 48000 / 512;
+    const auto reference = renderOffline (fresh, 0, blocks);
+    float peak = 0.0f;
+    for (float v : reference)
+        peak = std::max (peak, std::abs (v));
+    ASSERT_GT (peak, 0.01f);
+
+    // Idle for 1.5 s before the transport starts; then one that played, was reloaded and idled.
+    EXPECT_EQ (renderOffline (idled, 141, blocks), reference);
+    renderOffline (reloaded, 0, 200);
+    reloaded.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (renderOffline (reloaded, 70, blocks), reference);
+}
