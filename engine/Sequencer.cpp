@@ -190,7 +190,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                                + (uint32_t) c * 0xC2B2AE35u);
     if (random == 0)
         random = 0x6D2B79F5u;
-    const bool fillOn = frame.fill;
+    const bool fill = frame.fill; // the frame's, which may not be the playing one
 
     const int p = frame.pattern;
     const auto& pattern = model->patterns[p];
@@ -201,7 +201,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
     const double stepDur = 0.25 / speedFactor (seq.speed);
 
     float progress = 0.0f;
-    if (! fillOn)
+    if (! fill)
     {
         tr.fillAnchor = kNoCounter;
     }
@@ -215,7 +215,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
     }
 
     int cOrder = c;
-    if (fillOn && type == 3)
+    if (fill && type == 3)
     {
         const int w = progress < 0.5f ? 4 : (progress < 0.75f ? 2 : 1);
         cOrder = tr.fillAnchor + positiveMod (c - tr.fillAnchor, w);
@@ -239,8 +239,8 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
         switch (cond)
         {
             case 0: pass = true; break;
-            case 1: pass = fillOn; break;
-            case 2: pass = ! fillOn; break;
+            case 1: pass = fill; break;
+            case 2: pass = ! fill; break;
             case 3: pass = q == 0; break;
             case 4: pass = q > 0; break;
             case 5: pass = tr.prevResult; break;
@@ -273,7 +273,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
         }
     }
 
-    if (fillOn && type >= 1 && type <= 5)
+    if (fill && type >= 1 && type <= 5)
     {
         const int modelIndex = std::clamp ((int) tr.resolved[TrackParam::inst], 0, kNumInstrumentModels - 1);
         const auto role = instrumentModel (modelIndex).role;
