@@ -211,7 +211,7 @@ const Wavetable* getWavetableBuilt (int index)
 {
     if (auto* bank = sharedBank.load (std::memory_order_acquire))
         return bank->getBuilt (index);
-    return &silentTable();
+    return &silentTable;
 }
 
 void requestWavetable (int index) noexcept
