@@ -1,0 +1,76 @@
+#pragma once
+
+#include "editor/Knob.h"
+#include "editor/Lcd.h"
+#include "editor/LookAndFeel.h"
+#include "editor/UiContext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TorvinDrumsProcessor;
+
+namespace bxui
+{
+// The faceplate: owns the shared context, the look-and-feel, every faceplate widget and the page
+// host, draws the brushed-metal panel, and runs the 33 ms tick that refreshes everything.
+// Always 1400 x 820; the editor window scales it.
+//
+// The faceplate widgets join as members in stacking order (display, track columns, knob row,
+// kit fader, pad grid, track strip, function buttons, page host on top). Each takes one member
+// below, one line in the constructor, one in refreshAll and its bounds in the layout table.
+class Root : public juce::Component,
+             private juce::Timer
+{
+public:
+    static constexpr int designWidth = 1400;
+    static constexpr int designHeight = 820;
+    static constexpr int tickMs = 33;
+    static constexpr const char* defaultHelp =
+        "Hover over anything for help.   Space = play / stop   -   right-click a pad to lock knobs to that step   -   "
+        "click a track's display to edit its sound";
+
+    explicit Root (TorvinDrumsProcessor& processor);
+    ~Root() override;
+
+    void paint (juce::Graphics& g) override;
+
+    // One UI tick: adopt a selection made elsewhere, recache, refresh every widget, notice a new
+    // project and update the hover help.
+    void refreshAll();
+    // Help text for the component under the mouse: its own "help" or its nearest ancestor's
+    // below the root; the default text otherwise. Repaints the strip only on change.
+    void updateHelp (juce::Component* underMouse);
+    // A click on track t's display: selects it and opens its sound page, or closes that page.
+    void trackClicked (int t);
+    // Opens page p (0..6); anything else closes the pages.
+    void showPage (int p);
+
+    UiContext ctx;
+    PopupLook look;
+    Lcd lcd;
+    // columns: the eight track columns, deleted last-first.
+    juce::OwnedArray<Knob> knobs; // the faceplate knob row, deleted last-first
+    // xfader: the X/Y kit fader.
+    // pads: the pad grid.
+    // strip: the track buttons with level bars.
+    // buttons: the function buttons.
+    // overlay: the page host, hidden until a page opens.
+    juce::String helpText;
+    int lastPage = 0;
+    int seenGeneration = 0;
+    int separatorX = 910;
+
+    // Layout, design pixels.
+    static inline const juce::Rectangle<int> lcdBounds { 300, 10, 1072, 32 };
+    // track column t: 28 + 168 t, 52, 168, 388
+    // knob row: top 446, 70 x 82 each; kit fader 180, 446, 198, 82
+    // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
+    // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
+    static inline const juce::Rectangle<int> helpStripBounds { 0, 790, 1400, 24 };
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Root)
+};
+} // namespace bxui

@@ -1,0 +1,91 @@
+#pragma once
+
+// The record every part of the editor shares, and the value texts of parameters.
+
+#include "model/Params.h"
+#include "model/Project.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class TorvinDrumsProcessor;
+
+namespace bx
+{
+class Engine;
+struct InstrumentModel;
+} // namespace bx
+
+namespace bxui
+{
+// x with exactly `decimals` digits after the point, rounded half away from zero at the last one
+// (1.25 with one decimal is "1.3"). With 0 decimals: at most six significant digits and no
+// trailing zeros (250 is "250", 123.4 is "123.4"). Every number the editor shows goes through here.
+juce::String formatNumber (double x, int decimals);
+
+// The text of a value by its descriptor alone.
+juce::String formatParamValue (const bx::ParamDescriptor& descriptor, float value);
+
+// Owned by the root; everything below it holds a plain pointer. Message thread only.
+class UiContext
+{
+public:
+    explicit UiContext (TorvinDrumsProcessor& owner);
+    ~UiContext();
+
+    TorvinDrumsProcessor* processor;
+    bx::Engine* engine;
+    int pickedStep = -1;
+    int padMode = 0;
+    bool alt = false;
+    bool muteMode = false;
+    int openPage = -1;
+    int selectedPoolSlot = 0;
+    float randomDensity = 0.4f;
+    float euclidPulses = 5.0f;
+    float euclidRotate = 0.0f;
+    float beatStyle = 0.0f;
+    float beatComplexity = 0.5f;
+    bx::TrackSeq trackCache {};
+    juce::uint32 patternLength = 16;
+    juce::String touchedName;
+    juce::String touchedValue;
+    juce::String message;
+    juce::uint32 touchedTime = 0;
+    juce::uint32 messageTime = 0;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    int lastSelectedTrack = -1;
+
+    // Engine indices as the editor uses them: clamped.
+    int selectedTrack() const;
+    int currentPattern() const;
+    // Live plain values of track parameter p on track t, and of global parameter g.
+    float liveTrackValue (int track, int param) const;
+    float liveGlobalValue (int index) const;
+
+    void recache();
+    void showTouched (const juce::String& name, const juce::String& value);
+    void showMessage (const juce::String& text);
+    void selectTrack (int track);
+    // The lock value on the picked step when it applies, else the live value.
+    float paramValue (int track, int param, bool* isLocked = nullptr) const;
+    void removeLock (int track, int param);
+    void editStep (int step, const std::function<void (bx::Step&)>& edit);
+    void editTrack (const std::function<void (bx::TrackSeq&)>& edit);
+    const bx::InstrumentModel& modelOf (int track) const;
+    juce::String macroName (int track, int macro) const;
+    juce::String paramText (int track, int param, float value) const;
+
+    // The first lock on param among a step's used entries, or null.
+    static const bx::StepLock* findLock (const bx::Step& step, int param);
+    static bx::StepLock* findLock (bx::Step& step, int param);
+
+private:
+    // The picked step of the cache when a step is picked and track is the selected one.
+    const bx::Step* pickedCachedStep (int track) const;
+
+    JUCE_DECLARE_NON_COPYABLE (UiContext)
+};
+} // namespace bxui

@@ -1,0 +1,102 @@
+#pragma once
+
+// Pieces shared by the editor tests: a processor with a faceplate built off the desktop,
+// synthesised mouse events, and pixels of a component.
+
+#include "editor/Root.h"
+#include "engine/Engine.h"
+#include "processor/TorvinDrumsProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace bxtest
+{
+// A processor and the faceplate on it, as the editor builds it (but off the desktop).
+struct FaceplateRig
+{
+    FaceplateRig() : root (std::make_unique<bxui::Root> (processor)) {}
+
+    bxui::UiContext& ctx() { return root->ctx; }
+    bx::Engine& engine() { return processor.engine; }
+    float liveTrack (int t, int p) { return processor.paramValues[(size_t) (t * bx::kNumTrackParams + p)]->load(); }
+    float liveGlobal (int g) { return processor.paramValues[(size_t) (TorvinDrumsProcessor::kFirstGlobalParam + g)]->load(); }
+    bx::Step& projectStep (int step)
+    {
+        return processor.project->patterns[ctx().currentPattern()].tracks[ctx().selectedTrack()].steps[step];
+    }
+
+    TorvinDrumsProcessor processor;
+    std::unique_ptr<bxui::Root> root;
+};
+
+inline juce::ModifierKeys mods (int flags) { return juce::ModifierKeys (flags); }
+inline const juce::ModifierKeys leftButton = mods (juce::ModifierKeys::leftButtonModifier);
+inline const juce::ModifierKeys rightButton = mods (juce::ModifierKeys::rightButtonModifier);
+inline const juce::ModifierKeys shiftLeft = mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+
+// An event at `at` on c, for a press that went down at `down`.
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys modifiers,
+                                 juce::Point<float> down = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, modifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c,
+                             &c, now, down, now, clicks, at != down);
+}
+
+inline juce::MouseWheelDetails wheel (float deltaY)
+{
+    juce::MouseWheelDetails w {};
+    w.deltaY = deltaY;
+    return w;
+}
+
+inline juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+// With KELVANE_SHOTS set to a folder, tests that render also leave their pictures there.
+inline void keepShot (const juce::Image& image, const juce::String& name)
+{
+    const char* folder = std::getenv ("KELVANE_SHOTS");
+    if (folder == nullptr || *folder == 0)
+        return;
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Entry `item` of a menu: id, text, ticked, enabled.
+struct MenuEntry
+{
+    int id = 0;
+    juce::String text;
+    bool ticked = false;
+    bool enabled = true;
+    bool separator = false;
+};
+
+inline std::vector<MenuEntry> entries (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> result;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        result.push_back ({ item.itemID, item.text, item.isTicked, item.isEnabled, item.isSeparator });
+    }
+    return result;
+}
+
+inline std::vector<int> ids (const juce::PopupMenu& menu)
+{
+    std::vector<int> result;
+    for (const auto& e : entries (menu))
+        if (! e.separator)
+            result.push_back (e.id);
+    return result;
+}
+} // namespace bxtest

@@ -1,0 +1,199 @@
+// The faceplate root: its tick, hover help, page and track callbacks, look-and-feel and paint.
+
+#include "EditorRig.h"
+
+#include "editor/LookAndFeel.h"
+
+namespace
+{
+// Each channel within tolerance of the expected colour.
+::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
+                              std::abs (actual.getBlue() - expected.getBlue()));
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near " << expected.toDisplayString (true);
+}
+
+juce::Colour panelAt (float y)
+{
+    return juce::Colour (0xffe6e8ea).interpolatedWith (juce::Colour (0xffa9adb2), y / 820.0f);
+}
+} // namespace
+
+TEST (Root, TheTickAdoptsSelectionsMadeElsewhere)
+{
+    bxtest::FaceplateRig rig;
+    auto& ctx = rig.ctx();
+    EXPECT_EQ (ctx.lastSelectedTrack, 0) << "the first tick adopted the selected track";
+
+    // A first tick (nothing seen yet) keeps a picked step.
+    ctx.lastSelectedTrack = -1;
+    ctx.pickedStep = 3;
+    rig.root->refreshAll();
+    EXPECT_EQ (ctx.pickedStep, 3);
+
+    // A selection by MIDI or a controller drops it.
+    rig.processor.project->patterns[0].tracks[4].length = 5;
+    rig.engine().selectedTrack.store (4);
+    rig.root->refreshAll();
+    EXPECT_EQ (ctx.pickedStep, -1);
+    EXPECT_EQ (ctx.lastSelectedTrack, 4);
+    EXPECT_EQ (ctx.trackCache.length, 5);
+
+    // Edits made elsewhere reach the cache at the next tick.
+    rig.processor.project->patterns[0].tracks[4].length = 9;
+    ctx.pickedStep = 2;
+    rig.root->refreshAll();
+    EXPECT_EQ (ctx.trackCache.length, 9);
+    EXPECT_EQ (ctx.pickedStep, 2);
+
+    // A new project drops the pick too.
+    rig.processor.newProject();
+    rig.root->refreshAll();
+    EXPECT_EQ (ctx.pickedStep, -1);
+    EXPECT_EQ (rig.root->seenGeneration, rig.processor.stateGeneration.load());
+}
+
+TEST (Root, TrackClicksAndPageRequests)
+{
+    bxtest::FaceplateRig rig;
+    auto& ctx = rig.ctx();
+    auto& root = *rig.root;
+
+    ctx.pickedStep = 6;
+    root.trackClicked (2);
+    EXPECT_EQ (rig.engine().selectedTrack.load(), 2);
+    EXPECT_EQ (ctx.pickedStep, -1);
+    EXPECT_EQ (ctx.openPage, 0);
+
+    root.trackClicked (2); // the selected track with its page open: closes
+    EXPECT_EQ (ctx.openPage, -1);
+    root.showPage (3);
+    EXPECT_EQ (root.lastPage, 3);
+    root.trackClicked (2); // another page open: switches to the track page
+    EXPECT_EQ (ctx.openPage, 0);
+    EXPECT_EQ (root.lastPage, 0);
+
+    root.showPage (5);
+    EXPECT_EQ (ctx.openPage, 5);
+    root.showPage (7);
+    EXPECT_EQ (ctx.openPage, -1);
+    EXPECT_EQ (root.lastPage, 5);
+    root.showPage (-1);
+    EXPECT_EQ (ctx.openPage, -1);
+    EXPECT_EQ (root.lastPage, 5);
+}
+
+TEST (Root, HoverHelpWalksUpToTheNearestHelp)
+{
+    bxtest::FaceplateRig rig;
+    auto& root = *rig.root;
+    const auto lcdHelp = root.lcd.getProperties()["help"].toString();
+    ASSERT_TRUE (lcdHelp.isNotEmpty());
+
+    juce::Component inner, innermost;
+    root.lcd.addChildComponent (inner);
+    inner.addChildComponent (innermost);
+    root.updateHelp (&innermost);
+    EXPECT_EQ (root.helpText, lcdHelp);
+
+    innermost.getProperties().set ("help", "Own help");
+    root.updateHelp (&innermost);
+    EXPECT_EQ (root.helpText, "Own help");
+
+    inner.getProperties().set ("help", "");
+    root.updateHelp (&inner);
+    EXPECT_EQ (root.helpText, juce::String (bxui::Root::defaultHelp)) << "an empty help gives the default";
+    root.updateHelp (&root);
+    EXPECT_EQ (root.helpText, juce::String (bxui::Root::defaultHelp));
+    root.updateHelp (&innermost);
+    root.updateHelp (nullptr);
+    EXPECT_EQ (root.helpText, juce::String (bxui::Root::defaultHelp)) << "leaving the window";
+    root.lcd.removeChildComponent (&inner);
+}
+
+TEST (Root, MenusOfTheFaceplateUseItsLookNeverTheDefault)
+{
+    bxtest::FaceplateRig rig;
+    auto& root = *rig.root;
+    EXPECT_EQ (bxui::popupLookOf (root.lcd), &root.look);
+    EXPECT_EQ (dynamic_cast<bxui::PopupLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    juce::Component loose;
+    EXPECT_EQ (bxui::popupLookOf (loose), nullptr);
+
+    const auto menuFont = root.look.getPopupMenuFont();
+    EXPECT_FLOAT_EQ (menuFont.getHeight(), 14.0f);
+    EXPECT_FALSE (menuFont.isBold());
+    EXPECT_EQ (menuFont.getTypefaceName(), juce::Font (14.0f).getTypefaceName());
+    EXPECT_EQ (root.look.findColour (juce::PopupMenu::backgroundColourId), bxui::colours::panel);
+    EXPECT_EQ (root.look.findColour (juce::PopupMenu::highlightedBackgroundColourId), bxui::colours::accent);
+    EXPECT_EQ (root.look.findColour (juce::PopupMenu::highlightedTextColourId), bxui::colours::black);
+    EXPECT_EQ (root.look.findColour (juce::TextEditor::highlightColourId), juce::Colour (0xffb8460a));
+}
+
+TEST (Root, PaintsTheFaceplate)
+{
+    bxtest::FaceplateRig rig;
+    auto& root = *rig.root;
+    root.lcd.setVisible (false); // the panel itself, without its widgets
+    const auto image = bxtest::snapshot (root);
+    bxtest::keepShot (image, "root-panel");
+
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "a rounded corner";
+    EXPECT_TRUE (near (image.getPixelAt (620, 300), panelAt (300.5f), 16)) << "brushed metal";
+    EXPECT_TRUE (near (image.getPixelAt (620, 30), panelAt (30.5f), 16));
+    EXPECT_EQ (image.getPixelAt (33, 26), bxui::colours::accent) << "logo bar";
+
+    // A groove: darker, then lighter, than the panel beside it.
+    const auto beside = image.getPixelAt (194, 200).getBrightness();
+    EXPECT_LT (image.getPixelAt (196, 200).getBrightness(), beside);
+    EXPECT_GT (image.getPixelAt (197, 200).getBrightness(), beside);
+    EXPECT_LT (image.getPixelAt (500, 440).getBrightness(), image.getPixelAt (500, 437).getBrightness());
+    EXPECT_LT (image.getPixelAt (root.separatorX, 480).getBrightness(), image.getPixelAt (root.separatorX - 4, 480).getBrightness());
+
+    // The pad panel's dark gradient.
+    EXPECT_TRUE (near (image.getPixelAt (500, 540), juce::Colour (0xff101112).interpolatedWith (juce::Colour (0xff232528), 8.5f / 260.0f), 2));
+    EXPECT_TRUE (near (image.getPixelAt (500, 780), juce::Colour (0xff101112).interpolatedWith (juce::Colour (0xff232528), 248.5f / 260.0f), 2));
+
+    // A screw: light towards its top left, dark towards its bottom right.
+    EXPECT_GT (image.getPixelAt (11, 15).getBrightness(), image.getPixelAt (17, 16).getBrightness());
+
+    // Words in the logo's two colours, and the help text in the outline colour.
+    const auto countIn = [&image] (juce::Rectangle<int> area, juce::Colour colour) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += near (image.getPixelAt (x, y), colour, 24) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (countIn ({ 46, 9, 110, 24 }, bxui::colours::outline), 40);
+    EXPECT_GT (countIn ({ 150, 9, 110, 24 }, juce::Colour (0xffb8460a)), 40);
+    EXPECT_GT (countIn ({ 46, 31, 250, 11 }, juce::Colour (0xff6b7076)), 20);
+    EXPECT_GT (countIn ({ 34, 793, 800, 18 }, bxui::colours::outline), 100);
+    EXPECT_EQ (countIn ({ 1200, 793, 160, 18 }, bxui::colours::outline), 0) << "the default help ends before the right edge";
+}
+
+TEST (Root, EveryPaintDrawsTheSameStreaks)
+{
+    bxtest::FaceplateRig rig;
+    rig.root->lcd.setVisible (false);
+    const auto first = bxtest::snapshot (*rig.root);
+    const auto second = bxtest::snapshot (*rig.root);
+    bxtest::FaceplateRig other;
+    other.root->lcd.setVisible (false);
+    const auto third = bxtest::snapshot (*other.root);
+
+    int differences = 0, streakPixels = 0;
+    for (int y = 60; y < 430; ++y)
+        for (int x = 30; x < 190; ++x)
+        {
+            const auto p = first.getPixelAt (x, y);
+            differences += (p != second.getPixelAt (x, y)) + (p != third.getPixelAt (x, y));
+            // The panel's gradient is the same along a row; a streak makes a pixel differ from the row's start.
+            streakPixels += p != first.getPixelAt (29, y) ? 1 : 0;
+        }
+    EXPECT_EQ (differences, 0);
+    EXPECT_GT (streakPixels, 500) << "streaks are there at all";
+}
