@@ -282,3 +282,45 @@ TEST (Knob, TheValueArcRunsFromTheStartOrTheCentre)
     EXPECT_TRUE (accentNear (image, 32, 16)) << "top of the arc, passed by a full value";
     EXPECT_TRUE (accentNear (image, 17, 52)) << "start of the arc, lower left";
 }
+
+TEST (Knob, EachStyleDrawsItsBody)
+{
+    bxtest::FaceplateRig rig;
+    auto& ctx = rig.ctx();
+    float value = 0.25f;
+    const auto make = [&] (int style, int w, int h) {
+        auto k = std::make_unique<bxui::Knob> (
+            &ctx, bxui::makeBinding ("V", "LEVEL", 0.0f, 1.0f, 0.0f, false, [&] { return value; }, {}, [] (float v) { return bxui::formatNumber (v, 2); }, ""), style);
+        k->setBounds (0, 0, w, h);
+        k->refresh();
+        return k;
+    };
+    // Faceplate knob 70 x 82: knob square (5, 4, 60, 60), the cap's gradient around its centre.
+    auto faceplate = make (bxui::Knob::faceplate, 70, 82);
+    auto image = bxtest::snapshot (*faceplate);
+    bxtest::keepShot (faceplate->createComponentSnapshot (faceplate->getLocalBounds(), true, 3.0f), "knob-faceplate");
+    const auto cap = image.getPixelAt (35, 40);
+    EXPECT_LT (cap.getBrightness(), 0.2f);
+    EXPECT_GT (image.getPixelAt (35, 6).getBrightness(), image.getPixelAt (35, 62).getBrightness()) << "lit from above";
+
+    // Track-column knob 64 x 62: knob square (12, 4, 40, 40), a light face.
+    auto column = make (bxui::Knob::trackColumn, 64, 62);
+    image = bxtest::snapshot (*column);
+    bxtest::keepShot (column->createComponentSnapshot (column->getLocalBounds(), true, 3.0f), "knob-column");
+    EXPECT_GT (image.getPixelAt (26, 16).getBrightness(), 0.9f);
+
+    // Page knob 64 x 74, locked: the pointer and value text turn to the lock colour.
+    auto pageKnob = make (bxui::Knob::page, 64, 74);
+    pageKnob->binding.isLocked = [] { return true; };
+    pageKnob->refresh();
+    image = bxtest::snapshot (*pageKnob);
+    bxtest::keepShot (pageKnob->createComponentSnapshot (pageKnob->getLocalBounds(), true, 3.0f), "knob-page-locked");
+    int lockPixels = 0;
+    for (int y = 61; y < 74; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            lockPixels += c.getAlpha() > 200 && c.getGreen() > 190 && c.getBlue() < 110 ? 1 : 0; // lock, not amber
+        }
+    EXPECT_GT (lockPixels, 10) << "value text";
+}

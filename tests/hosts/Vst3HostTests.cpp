@@ -1,6 +1,7 @@
 // The built VST3 bundle, loaded and driven through JUCE's own VST3 hosting code.
 
 #include "HostPaths.h"
+#include "support/Display.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -604,13 +605,87 @@ TEST (Vst3Host, NoteOnAndOffPlayEveryTrack)
     instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, EditorOpensAndCloses)
+TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
 {
+    if (! bxtest::hasDisplay())
+    {
+        if (bxtest::displayRequired())
+            FAIL() << "no X display: run the host tests under xvfb-run";
+        GTEST_SKIP() << "no X display";
+    }
+    bxtest::ignoreXErrors();
+
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    if (! instance->hasEditor())
-        GTEST_SKIP() << "the plug-in has no editor yet";
-    ADD_FAILURE() << "the plug-in has an editor now: open and close it here, also while processing";
+    ASSERT_TRUE (instance->hasEditor());
+    HostTransport transport;
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (48000.0, 512);
+
+    // The audio thread plays notes the whole time the editor comes and goes.
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> clean { true };
+    std::thread audio ([&] {
+        while (running.load())
+        {
+            const auto r = play (*instance, transport, 0.05, 512);
+            clean.store (clean.load() && r.clean());
+            blocks.fetch_add (1);
+        }
+    });
+
+    const auto pump = [] (int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("opening " + juce::String (round + 1));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::Component window;
+        window.addAndMakeVisible (*editor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump (400);
+        // 1280 x 749 is a pixel off the exact shape: the host's size check may make it 1279.
+        EXPECT_NEAR (editor->getWidth(), 1280, 1);
+        EXPECT_EQ (editor->getHeight(), 749);
+
+        // The host asks for sizes; the plug-in holds them to its shape and limits.
+        struct Case
+        {
+            int w, h, expectedW, expectedH;
+        };
+        for (const auto& c : { Case { 3000, 2000, 2240, 1312 }, Case { 700, 400, 980, 574 }, Case { 1400, 820, 1400, 820 } })
+        {
+            editor->setSize (c.w, c.h);
+            pump (150);
+            EXPECT_NEAR (editor->getWidth(), c.expectedW, 2) << c.w << " x " << c.h;
+            EXPECT_NEAR (editor->getHeight(), c.expectedH, 2) << c.w << " x " << c.h;
+        }
+        editor->setSize (1700, 900);
+        pump (150);
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1400.0 / 820.0, 0.01);
+
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+        pump (200);
+    }
+
+    const int before = blocks.load();
+    pump (200);
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocks.load(), before) << "audio kept running after the editor closed";
+    EXPECT_TRUE (clean.load());
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
 }
 
 namespace
