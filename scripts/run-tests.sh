@@ -12,7 +12,8 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=true CCACHE_DIR="$PWD/buil
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The host tests open the editor in windows of their own: they need an X display.
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer, without the plug-ins
 # and their host tests (the pass above runs those).
