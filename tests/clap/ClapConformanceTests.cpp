@@ -4,8 +4,11 @@
 // rendered is checked for samples that are not finite or are subnormal.
 
 #include "tests/clap/ClapTestHost.h"
+#include "tests/support/Display.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -616,12 +619,153 @@ TEST_F (ClapConformance, ReactivatesWithoutDestroyAndStartsFromSilence)
 
 // Editor ----------------------------------------------------------------------------------------
 
-TEST_F (ClapConformance, EditorOpensAndClosesAlsoWhileProcessing)
+// Runs the plug-in's main-thread work for ms as a host's event loop does: its timers when due
+// and its file descriptors when readable.
+void runHostLoop (TestHost& host, Instance& plugin, int ms)
 {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::vector<pollfd> watched;
+        for (const auto& [fd, flags] : host.fds)
+            watched.push_back ({ fd, POLLIN, 0 });
+        ::poll (watched.data(), (nfds_t) watched.size(), 5);
+        for (const auto& w : watched)
+            if ((w.revents & POLLIN) != 0 && plugin.fd != nullptr)
+                plugin.fd->on_fd (plugin.plugin, w.fd, clapabi::kFdRead);
+        const auto timers = host.timers;
+        for (const auto& t : timers)
+            if (plugin.timer != nullptr)
+                plugin.timer->on_timer (plugin.plugin, t.id);
+    }
+}
+
+TEST_F (ClapConformance, EditorOpensResizesAndClosesWhileProcessing)
+{
+    if (! bxtest::hasDisplay())
+    {
+        if (bxtest::displayRequired())
+            FAIL() << "no X display: run the CLAP tests under xvfb-run";
+        GTEST_SKIP() << "no X display";
+    }
+    bxtest::ignoreXErrors();
+
     TestHost host;
     Instance plugin (factory(), host);
     ASSERT_TRUE (plugin.ready());
-    if (plugin.plugin->get_extension (plugin.plugin, clapabi::kExtGui) == nullptr)
-        GTEST_SKIP() << "no editor yet: the plug-in offers no gui extension";
-    FAIL() << "the plug-in offers a gui now: open and close its editor here, also while processing";
+    const auto* p = plugin.plugin;
+    const auto* gui = static_cast<const clap_plugin_gui_t*> (p->get_extension (p, clapabi::kExtGui));
+    ASSERT_NE (gui, nullptr);
+
+    EXPECT_TRUE (gui->is_api_supported (p, "x11", false));
+    EXPECT_FALSE (gui->is_api_supported (p, "x11", true)) << "no floating window";
+    EXPECT_FALSE (gui->is_api_supported (p, "wayland", false));
+    EXPECT_FALSE (gui->is_api_supported (p, nullptr, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (p, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE (gui->get_size (p, &w, &h)) << "nothing to measure before create";
+    EXPECT_FALSE (gui->create (p, "wayland", false));
+
+    bxtest::HostWindow window (2240, 1312);
+    ASSERT_NE (window.id, 0u);
+    clap_window_t parent {};
+    parent.api = "x11";
+    parent.x11 = window.id;
+
+    ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::string fault;
+    std::thread audio ([&] {
+        auto ports = plugin.makePorts (512);
+        auto transport = transportAt (0.0, 124.0, true);
+        while (running.load() && fault.empty())
+        {
+            InputEvents hits;
+            addHitsOnEveryTrack (hits, 0, false);
+            fault = render (plugin, ports, 48000.0, 512, 0.02, hits, &transport).fault;
+            blocks.fetch_add (1);
+        }
+    });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (round + 1));
+        ASSERT_TRUE (gui->create (p, "x11", false));
+        EXPECT_FALSE (gui->create (p, "x11", false)) << "one editor at a time";
+        EXPECT_TRUE (gui->set_scale (p, 1.0));
+        EXPECT_TRUE (gui->can_resize (p));
+        clap_gui_resize_hints_t hints {};
+        ASSERT_TRUE (gui->get_resize_hints (p, &hints));
+        EXPECT_TRUE (hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+        EXPECT_EQ (hints.aspect_ratio_width * 820u, hints.aspect_ratio_height * 1400u);
+        ASSERT_TRUE (gui->get_size (p, &w, &h));
+        EXPECT_EQ (w, 1280u);
+        EXPECT_EQ (h, 749u);
+
+        struct Case
+        {
+            uint32_t w, h, expectedW, expectedH;
+        };
+        for (const auto& c : { Case { 3000, 2000, 2240, 1312 }, Case { 500, 300, 980, 574 }, Case { 1400, 820, 1400, 820 } })
+        {
+            w = c.w;
+            h = c.h;
+            ASSERT_TRUE (gui->adjust_size (p, &w, &h));
+            EXPECT_NEAR (w, c.expectedW, 1) << c.w << " x " << c.h;
+            EXPECT_NEAR (h, c.expectedH, 1) << c.w << " x " << c.h;
+        }
+        EXPECT_TRUE (gui->get_size (p, &w, &h) && w == 1280u) << "adjusting does not resize";
+
+        ASSERT_TRUE (gui->set_parent (p, &parent));
+        ASSERT_TRUE (gui->show (p));
+        runHostLoop (host, plugin, 300);
+        window.flush();
+        EXPECT_EQ (window.childCount(), 1) << "the editor sits inside the host's window";
+
+        // A user drag: the host adjusts, then sets.
+        w = 1700;
+        h = 1000;
+        ASSERT_TRUE (gui->adjust_size (p, &w, &h));
+        EXPECT_TRUE (gui->set_size (p, w, h));
+        uint32_t shownW = 0, shownH = 0;
+        ASSERT_TRUE (gui->get_size (p, &shownW, &shownH));
+        EXPECT_EQ (shownW, w);
+        EXPECT_EQ (shownH, h);
+        EXPECT_NEAR ((double) shownW / shownH, 1400.0 / 820.0, 0.005);
+        EXPECT_TRUE (gui->set_size (p, 1400, 820));
+        runHostLoop (host, plugin, 150);
+
+        EXPECT_TRUE (gui->hide (p));
+        runHostLoop (host, plugin, 50);
+        EXPECT_TRUE (gui->show (p));
+        runHostLoop (host, plugin, 50);
+        gui->destroy (p);
+        runHostLoop (host, plugin, 150);
+        window.flush();
+        EXPECT_EQ (window.childCount(), 0) << "destroy takes the editor out of the window";
+        EXPECT_FALSE (gui->get_size (p, &w, &h));
+    }
+
+    const int before = blocks.load();
+    runHostLoop (host, plugin, 150);
+    running.store (false);
+    audio.join();
+    EXPECT_EQ (fault, "");
+    EXPECT_GT (blocks.load(), before) << "processing went on after the editor closed";
+    plugin.deactivate();
+
+    // An editor the host leaves open goes with the plug-in.
+    ASSERT_TRUE (gui->create (p, "x11", false));
+    ASSERT_TRUE (gui->set_parent (p, &parent));
+    ASSERT_TRUE (gui->show (p));
+    runHostLoop (host, plugin, 100);
+    plugin.destroy();
+    window.flush();
+    EXPECT_EQ (window.childCount(), 0);
 }
+

@@ -158,10 +158,10 @@ TEST_F (ClapHost, ExtensionsAndPortsDescribeTheDrumMachine)
     const auto* p = plugin.plugin;
 
     for (const char* id : { "clap.audio-ports", "clap.note-ports", "clap.params", "clap.state", "clap.latency", "clap.tail",
-                            "clap.timer-support", "clap.posix-fd-support" })
+                            "clap.timer-support", "clap.posix-fd-support", "clap.gui" })
         EXPECT_NE (p->get_extension (p, id), nullptr) << id;
-    // No editor yet: no gui; unknown ids give null.
-    for (const char* id : { "clap.gui", "clap.note-name", "clap.params ", "" })
+    // Unknown ids give null.
+    for (const char* id : { "clap.note-name", "clap.params ", "" })
         EXPECT_EQ (p->get_extension (p, id), nullptr) << id;
     EXPECT_EQ (p->get_extension (p, nullptr), nullptr);
 

@@ -42,3 +42,64 @@ inline void ignoreXErrors()
         set ([] (void*, void*) { return 0; });
 }
 } // namespace bxtest
+
+namespace bxtest
+{
+// A plain top-level window on a display connection of its own, as a host makes one to embed a
+// plug-in's editor in. id is 0 when there is no display.
+struct HostWindow
+{
+    HostWindow (unsigned width, unsigned height)
+    {
+        auto open = x11Function<void* (*) (const char*)> ("XOpenDisplay");
+        auto root = x11Function<unsigned long (*) (void*)> ("XDefaultRootWindow");
+        auto create = x11Function<unsigned long (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                                     unsigned long)> ("XCreateSimpleWindow");
+        auto map = x11Function<int (*) (void*, unsigned long)> ("XMapWindow");
+        if (open == nullptr || root == nullptr || create == nullptr || map == nullptr || (display = open (nullptr)) == nullptr)
+            return;
+        id = create (display, root (display), 0, 0, width, height, 0, 0, 0);
+        map (display, id);
+        flush();
+    }
+
+    ~HostWindow()
+    {
+        auto destroyWindow = x11Function<int (*) (void*, unsigned long)> ("XDestroyWindow");
+        auto close = x11Function<int (*) (void*)> ("XCloseDisplay");
+        if (display != nullptr && id != 0 && destroyWindow != nullptr)
+            destroyWindow (display, id);
+        if (display != nullptr && close != nullptr)
+            close (display);
+    }
+
+    void flush() const
+    {
+        if (auto f = x11Function<int (*) (void*)> ("XFlush"); f != nullptr && display != nullptr)
+            f (display);
+    }
+
+    // The windows directly inside this one.
+    int childCount() const
+    {
+        using Query = int (*) (void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*);
+        auto query = x11Function<Query> ("XQueryTree");
+        auto release = x11Function<int (*) (void*)> ("XFree");
+        if (query == nullptr || display == nullptr || id == 0)
+            return -1;
+        unsigned long rootId = 0, parentId = 0, *children = nullptr;
+        unsigned count = 0;
+        if (query (display, id, &rootId, &parentId, &children, &count) == 0)
+            return -1;
+        if (children != nullptr && release != nullptr)
+            release (children);
+        return (int) count;
+    }
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    void* display = nullptr;
+    unsigned long id = 0;
+};
+} // namespace bxtest

@@ -307,6 +307,57 @@ struct clap_host_posix_fd_support_t
     bool (*unregister_fd) (const clap_host_t* host, int fd);
 };
 
+// gui: a window of one of the APIs; on Linux "x11", whose handle is the X11 window id.
+struct clap_window_t
+{
+    const char* api;
+    union
+    {
+        void* cocoa;
+        void* uikit;
+        unsigned long x11;
+        void* win32;
+        void* ptr;
+    };
+};
+
+struct clap_gui_resize_hints_t
+{
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    uint32_t aspect_ratio_width;
+    uint32_t aspect_ratio_height;
+};
+
+struct clap_plugin_gui_t
+{
+    bool (*is_api_supported) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api) (const clap_plugin_t* plugin, const char** api, bool* is_floating);
+    bool (*create) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    void (*destroy) (const clap_plugin_t* plugin);
+    bool (*set_scale) (const clap_plugin_t* plugin, double scale);
+    bool (*get_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*can_resize) (const clap_plugin_t* plugin);
+    bool (*get_resize_hints) (const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    bool (*adjust_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*set_size) (const clap_plugin_t* plugin, uint32_t width, uint32_t height);
+    bool (*set_parent) (const clap_plugin_t* plugin, const clap_window_t* window);
+    bool (*set_transient) (const clap_plugin_t* plugin, const clap_window_t* window);
+    void (*suggest_title) (const clap_plugin_t* plugin, const char* title);
+    bool (*show) (const clap_plugin_t* plugin);
+    bool (*hide) (const clap_plugin_t* plugin);
+};
+
+struct clap_host_gui_t
+{
+    void (*resize_hints_changed) (const clap_host_t* host);
+    bool (*request_resize) (const clap_host_t* host, uint32_t width, uint32_t height);
+    bool (*request_show) (const clap_host_t* host);
+    bool (*request_hide) (const clap_host_t* host);
+    void (*closed) (const clap_host_t* host, bool was_destroyed);
+};
+
 } // extern "C"
 
 namespace clapabi
@@ -328,6 +379,7 @@ constexpr const char* kExtTail = "clap.tail";
 constexpr const char* kExtTimerSupport = "clap.timer-support";
 constexpr const char* kExtPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* kExtGui = "clap.gui";
+constexpr const char* kWindowApiX11 = "x11";
 constexpr const char* kPortStereo = "stereo";
 
 // Process status
@@ -448,3 +500,6 @@ static_assert (sizeof (clap_plugin_state_t) == 16 && sizeof (clap_host_state_t) 
 static_assert (sizeof (clap_plugin_latency_t) == 8 && sizeof (clap_host_latency_t) == 8 && sizeof (clap_plugin_tail_t) == 8);
 static_assert (sizeof (clap_plugin_timer_support_t) == 8 && sizeof (clap_host_timer_support_t) == 16);
 static_assert (sizeof (clap_plugin_posix_fd_support_t) == 8 && sizeof (clap_host_posix_fd_support_t) == 24);
+static_assert (sizeof (clap_window_t) == 16 && alignof (clap_window_t) == 8);
+static_assert (sizeof (clap_gui_resize_hints_t) == 12 && alignof (clap_gui_resize_hints_t) == 4);
+static_assert (sizeof (clap_plugin_gui_t) == 120 && sizeof (clap_host_gui_t) == 40);

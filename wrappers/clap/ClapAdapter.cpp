@@ -330,6 +330,7 @@ Adapter::Adapter (const clap_host_t* hostIn, const clap_plugin_descriptor_t* des
 
 Adapter::~Adapter()
 {
+    gui.reset(); // a host that never called gui.destroy
     if (active.load())
         deactivate();
 
@@ -436,6 +437,8 @@ bool Adapter::init()
 
     processor->setPlayHead (this);
     processor->addListener (this);
+    if (processor->hasEditor())
+        gui = std::make_unique<Gui> (*processor);
 
     hostParams = hostExtension<clap_host_params_t> (host, kExtParams);
     hostState = hostExtension<clap_host_state_t> (host, kExtState);
@@ -538,7 +541,7 @@ const void* Adapter::getExtension (const char* id) const
     if (std::strcmp (id, kExtTail) == 0) return &tailExtension;
     if (std::strcmp (id, kExtTimerSupport) == 0) return &timerExtension;
     if (std::strcmp (id, kExtPosixFdSupport) == 0) return &fdExtension;
-    // No editor exists yet, so there is no gui extension.
+    if (std::strcmp (id, kExtGui) == 0) return gui != nullptr ? &guiExtension : nullptr;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wrappers/clap/ClapAbi.h"
+#include "wrappers/clap/ClapGui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -33,6 +34,9 @@ public:
 
     // Null until init succeeded.
     juce::AudioProcessor* getProcessor() const noexcept { return processor.get(); }
+    // Null unless the processor has an editor.
+    Gui* editorGui() const noexcept { return gui.get(); }
+    bool isMainThread() const;
 
     // Largest block handed to the processor at once; longer host blocks are split.
     static constexpr uint32_t kMaxPreparedBlock = 16384;
@@ -111,7 +115,6 @@ private:
     void pumpMessages();
     void syncFds();
     void runMainThreadRequests();
-    bool isMainThread() const;
 
     // juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
@@ -130,6 +133,7 @@ private:
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceRuntime;
     std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<Gui> gui; // goes before the processor it shows
     bool initialised = false;
 
     const clap_host_params_t* hostParams = nullptr;
