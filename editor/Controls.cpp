@@ -84,14 +84,16 @@ void ChoiceBox::mouseDown (const juce::MouseEvent& e)
 {
     if (! binding.get)
         return;
-    showMenu (*this, buildMenu (e.mods.isPopupMenu()), [this] (int result) { handleMenuResult (result); }, 4);
+    const auto onResult = [this] (int result) { handleMenuResult (result); };
+    showMenu (*this, buildMenu (e.mods.isPopupMenu()), onResult, 4);
 }
 
 void ChoiceBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
     if (! binding.get)
         return;
-    const float d = wheel.deltaY > 0.0f ? -1.0f : wheel.deltaY < 0.0f ? 1.0f : 0.0f;
+    // Scrolling up moves to the previous entry.
+    const auto d = (float) ((wheel.deltaY < 0.0f) - (wheel.deltaY > 0.0f));
     if (d == 0.0f)
         return;
     const float v = juce::jlimit (binding.minValue, binding.maxValue, std::round (binding.get()) + d);

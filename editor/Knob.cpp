@@ -120,7 +120,7 @@ void Knob::mouseDoubleClick (const juce::MouseEvent&)
 
 void Knob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const float d = wheel.deltaY > 0.0f ? 1.0f : wheel.deltaY < 0.0f ? -1.0f : 0.0f;
+    const auto d = (float) ((wheel.deltaY > 0.0f) - (wheel.deltaY < 0.0f));
     if (d == 0.0f)
         return;
     if (binding.stepped)

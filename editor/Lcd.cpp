@@ -59,7 +59,7 @@ void Lcd::buildTexts (juce::uint32 now, juce::String& left, juce::String& right,
     if (recorder == 1)
     {
         right = engine.recorderMode.load() == 1 ? "RESAMPLE ARMED - starts on the next pattern start"
-                                                 : "SAMPLING ARMED - waiting for audio input";
+                                                : "SAMPLING ARMED - waiting for audio input";
         return;
     }
     if (recorder == 2)

@@ -32,7 +32,7 @@ void describe (ParamBinding& b, const bx::ParamDescriptor& d)
     b.minValue = discrete ? 0.0f : d.minValue;
     b.maxValue = d.type == bx::ParamType::Choice ? (float) ((d.choices != nullptr ? d.choices->size() : 1) - 1)
                  : d.type == bx::ParamType::Bool ? 1.0f
-                                                  : d.maxValue;
+                                                 : d.maxValue;
     b.defaultValue = d.defaultValue;
     b.centre = d.centre;
     b.stepped = discrete;
@@ -110,7 +110,8 @@ ParamBinding makeTrackBinding (UiContext* ctx, std::function<int()> trackOf, int
 
 ParamBinding makeSelectedTrackBinding (UiContext* ctx, int param)
 {
-    auto b = makeTrackBinding (ctx, [ctx] { return ctx->selectedTrack(); }, param);
+    const auto selected = [ctx] { return ctx->selectedTrack(); };
+    auto b = makeTrackBinding (ctx, selected, param);
     b.midiId = ControllerTarget::selectedTrackParam (param);
     return b;
 }

@@ -45,13 +45,15 @@ TEST (ParamBinding, LocksApplyOnlyToTheSelectedTrack)
     auto& ctx = rig.ctx();
     ctx.selectTrack (1);
     ctx.pickedStep = 0;
-    auto column = bxui::makeTrackBinding (&ctx, [] { return 2; }, decay);
+    auto column = bxui::makeTrackBinding (
+        &ctx, [] { return 2; }, decay);
     column.set (0.8f);
     EXPECT_NEAR (rig.liveTrack (2, decay), 0.8f, 1.0e-4f);
     EXPECT_EQ (rig.projectStep (0).lockCount, 0);
     EXPECT_FALSE (column.isLocked());
 
-    auto own = bxui::makeTrackBinding (&ctx, [] { return 1; }, decay);
+    auto own = bxui::makeTrackBinding (
+        &ctx, [] { return 1; }, decay);
     const float liveBefore = rig.liveTrack (1, decay);
     own.set (0.2f);
     EXPECT_TRUE (own.isLocked());
@@ -90,7 +92,8 @@ TEST (ParamBinding, RangesNamesAndIds)
 {
     bxtest::FaceplateRig rig;
     auto& ctx = rig.ctx();
-    auto cut = bxui::makeTrackBinding (&ctx, [] { return 2; }, cutoff);
+    auto cut = bxui::makeTrackBinding (
+        &ctx, [] { return 2; }, cutoff);
     EXPECT_EQ (cut.fullName(), "T3 Filter Cutoff");
     EXPECT_EQ (cut.label(), "CUTOFF");
     rig.processor.setTrackParameter (2, cutoff, 1000.0f);
@@ -114,7 +117,8 @@ TEST (ParamBinding, RangesNamesAndIds)
     EXPECT_EQ (tempo.text (124.0f), "124.0 BPM");
 
     // Outside the range the position stops at the ends.
-    auto plain = bxui::makeBinding ("P", "P", -1.0f, 1.0f, 0.0f, false, [] { return 5.0f; }, {}, {}, "");
+    auto plain = bxui::makeBinding (
+        "P", "P", -1.0f, 1.0f, 0.0f, false, [] { return 5.0f; }, {}, {}, "");
     EXPECT_TRUE (plain.bipolar);
     EXPECT_FLOAT_EQ (plain.normalisedValue(), 1.0f);
     plain.get = [] { return -5.0f; };

@@ -10,9 +10,10 @@ struct BoxRig : bxtest::FaceplateRig
 {
     BoxRig (float minValue, float maxValue, float initial, const juce::StringArray* choices = nullptr) : value (initial)
     {
-        auto b = bxui::makeBinding ("Thing", "THING", minValue, maxValue, minValue, true, [this] { return value; },
-                                    [this] (float v) { value = v; }, [] (float v) { return "v" + juce::String (juce::roundToInt (v)); },
-                                    "");
+        auto b = bxui::makeBinding (
+            "Thing", "THING", minValue, maxValue, minValue, true, [this] { return value; },
+            [this] (float v) { value = v; }, [] (float v) { return "v" + juce::String (juce::roundToInt (v)); },
+            "");
         b.choices = choices;
         box = std::make_unique<bxui::ChoiceBox> (&ctx(), std::move (b));
         box->setBounds (0, 0, 120, 36);

@@ -15,12 +15,13 @@ struct KnobRig : bxtest::FaceplateRig
     {
         knob = std::make_unique<bxui::Knob> (
             &ctx(),
-            bxui::makeBinding ("Amount", "AMT", minValue, maxValue, 10.0f, stepped, [this] { return value; },
-                               [this] (float v) {
-                                   value = v;
-                                   ++sets;
-                               },
-                               {}, "help text"),
+            bxui::makeBinding (
+                "Amount", "AMT", minValue, maxValue, 10.0f, stepped, [this] { return value; },
+                [this] (float v) {
+                    value = v;
+                    ++sets;
+                },
+                {}, "help text"),
             bxui::Knob::faceplate);
         knob->setBounds (0, 0, 70, 82);
     }
@@ -49,14 +50,14 @@ TEST (Knob, StepsPerPixelFollowTheRangeWithinLimits)
         float expected;
     };
     const Case cases[] = {
-        { 63.0f, 4, 0, 1.0f },   // 240 / 63 is below 4: one step per 4 pixels
+        { 63.0f, 4, 0, 1.0f }, // 240 / 63 is below 4: one step per 4 pixels
         { 63.0f, 40, 0, 10.0f },
         { 63.0f, 10, -10, 5.0f }, // right 10 and up 10 counts as 20
         { 63.0f, 10, 10, 0.0f },  // right 10 and down 10 counts as 0
-        { 2.0f, 22, 0, 1.0f },   // 120 per step is above 22: 22 pixels a step
+        { 2.0f, 22, 0, 1.0f },    // 120 per step is above 22: 22 pixels a step
         { 2.0f, 10, 0, 0.0f },
-        { 2.0f, 33, 0, 2.0f },   // 1.5 steps round away from zero
-        { 8.0f, 300, 0, 8.0f },  // clamped at the top
+        { 2.0f, 33, 0, 2.0f },  // 1.5 steps round away from zero
+        { 8.0f, 300, 0, 8.0f }, // clamped at the top
     };
     for (const auto& c : cases)
     {
@@ -140,7 +141,9 @@ TEST (Knob, APressAnnouncesNameAndValueWithTheLockMark)
     EXPECT_EQ (ctx.touchedValue, "-3.0 st");
 
     // Without a value text the plain value shows with two decimals.
-    bxui::Knob plain (&ctx, bxui::makeBinding ("Plain", "P", 0.0f, 1.0f, 0.0f, false, [] { return 0.125f; }, {}, {}, ""), 1);
+    bxui::Knob plain (&ctx, bxui::makeBinding (
+                                "Plain", "P", 0.0f, 1.0f, 0.0f, false, [] { return 0.125f; }, {}, {}, ""),
+                      1);
     plain.announce();
     EXPECT_EQ (ctx.touchedValue, "0.13");
 }
@@ -158,7 +161,8 @@ TEST (Knob, MenuItemsFollowTheBindingKind)
         return result;
     };
 
-    auto column = bxui::makeTrackBinding (&ctx, [] { return 1; }, bx::TrackParam::pitch);
+    auto column = bxui::makeTrackBinding (
+        &ctx, [] { return 1; }, bx::TrackParam::pitch);
     column.midiId = 2105;
     column.midiFollowId = 1005;
     bxui::Knob columnKnob (&ctx, std::move (column), bxui::Knob::trackColumn);
@@ -172,7 +176,7 @@ TEST (Knob, MenuItemsFollowTheBindingKind)
     const auto linked = menuOf (columnKnob);
     ASSERT_EQ (linked.size(), 5u);
     EXPECT_EQ (linked[2], (std::pair<int, juce::String> (6, "MIDI controller: unlink " + controllerSourceName (128 + 60)
-                                                                 + " from this knob on whichever track is selected")));
+                                                                + " from this knob on whichever track is selected")));
     EXPECT_EQ (linked[4], (std::pair<int, juce::String> (4, "MIDI controller: unlink CC 74 from this track only")));
 
     bxui::Knob pageKnob (&ctx, bxui::makeSelectedTrackBinding (&ctx, bx::TrackParam::decay), bxui::Knob::page);
@@ -181,7 +185,9 @@ TEST (Knob, MenuItemsFollowTheBindingKind)
     bxui::Knob globalKnob (&ctx, bxui::makeGlobalBinding (&rig.processor, bx::GlobalParam::swing), bxui::Knob::faceplate);
     EXPECT_EQ (menuOf (globalKnob).back().second, "MIDI controller: link a knob to this knob");
 
-    bxui::Knob unlinkable (&ctx, bxui::makeBinding ("P", "P", 0.0f, 1.0f, 0.0f, false, [] { return 0.0f; }, {}, {}, ""), 1);
+    bxui::Knob unlinkable (&ctx, bxui::makeBinding (
+                                     "P", "P", 0.0f, 1.0f, 0.0f, false, [] { return 0.0f; }, {}, {}, ""),
+                           1);
     EXPECT_EQ (bxtest::entries (unlinkable.buildMenu()).size(), 1u) << "no separator, no MIDI items";
 
     // A locked value offers its removal.
@@ -194,7 +200,8 @@ TEST (Knob, MenuResults)
 {
     bxtest::FaceplateRig rig;
     auto& ctx = rig.ctx();
-    auto b = bxui::makeTrackBinding (&ctx, [] { return 0; }, bx::TrackParam::decay);
+    auto b = bxui::makeTrackBinding (
+        &ctx, [] { return 0; }, bx::TrackParam::decay);
     b.midiId = 2006;
     b.midiFollowId = 1006;
     bxui::Knob knob (&ctx, std::move (b), bxui::Knob::trackColumn);
@@ -261,7 +268,9 @@ TEST (Knob, TheValueArcRunsFromTheStartOrTheCentre)
     float value = 0.0f;
     const auto make = [&] (float minValue) {
         auto k = std::make_unique<bxui::Knob> (
-            &ctx, bxui::makeBinding ("V", "V", minValue, 1.0f, 0.0f, false, [&] { return value; }, {}, {}, ""), bxui::Knob::page);
+            &ctx, bxui::makeBinding (
+                      "V", "V", minValue, 1.0f, 0.0f, false, [&] { return value; }, {}, {}, ""),
+            bxui::Knob::page);
         k->setBounds (0, 0, 64, 74);
         k->refresh();
         return k;
@@ -290,7 +299,9 @@ TEST (Knob, EachStyleDrawsItsBody)
     float value = 0.25f;
     const auto make = [&] (int style, int w, int h) {
         auto k = std::make_unique<bxui::Knob> (
-            &ctx, bxui::makeBinding ("V", "LEVEL", 0.0f, 1.0f, 0.0f, false, [&] { return value; }, {}, [] (float v) { return bxui::formatNumber (v, 2); }, ""), style);
+            &ctx, bxui::makeBinding (
+                      "V", "LEVEL", 0.0f, 1.0f, 0.0f, false, [&] { return value; }, {}, [] (float v) { return bxui::formatNumber (v, 2); }, ""),
+            style);
         k->setBounds (0, 0, w, h);
         k->refresh();
         return k;
