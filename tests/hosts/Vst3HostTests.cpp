@@ -641,6 +641,15 @@ TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     };
 
+    // Runs the loop for a while, then until every message queued by then has been handled.
+    const auto settle = [&pump] {
+        pump (300);
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        while (! reached)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    };
+
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE ("opening " + juce::String (round + 1));
@@ -672,6 +681,10 @@ TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
         pump (150);
         EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1400.0 / 820.0, 0.01);
 
+        // JUCE 7.0.5's host-side XEmbedComponent answers a resize of the embedded window with a
+        // callAsync that holds a plain pointer to itself: deleting the window while one is queued
+        // leads to a use after free in the host. A real host's loop lets them all run first.
+        settle();
         window.removeChildComponent (editor.get());
         editor.reset();
         window.removeFromDesktop();
