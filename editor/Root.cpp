@@ -5,10 +5,11 @@
 
 namespace bxui
 {
-Root::Root (TorvinDrumsProcessor& owner) : ctx (owner), lcd (&ctx)
+Root::Root (TorvinDrumsProcessor& owner) : ctx (owner), lcd (&ctx), xfader (&ctx)
 {
     lcd.getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
-    // The kit fader, pad grid, track strip, function buttons and page host are built here, in
+    xfader.getProperties().set ("help", XFader::helpText);
+    // The pad grid, track strip, function buttons and page host are built here, in
     // that order, each with its hover help.
 
     setLookAndFeel (&look);
@@ -18,8 +19,9 @@ Root::Root (TorvinDrumsProcessor& owner) : ctx (owner), lcd (&ctx)
     addAndMakeVisible (lcd);
     lcd.setBounds (lcdBounds);
     // Track columns: for t = 0..7 one column (context, t, trackClicked), added and placed.
-    // Knob row: built here; it appends to knobs, places the kit fader and sets separatorX.
-    // Then the kit fader, pad grid, track strip and function buttons are added visible in this
+    buildKnobRow();
+    addAndMakeVisible (xfader);
+    // Then the pad grid, track strip and function buttons are added visible in this
     // order, the page host as a hidden child on top, and the change callbacks of the pads,
     // strip and buttons are set to refreshAll.
 
@@ -57,7 +59,8 @@ void Root::refreshAll()
     // columns: each column's refresh, in track order.
     for (auto* knob : knobs)
         knob->refresh();
-    // Then the kit fader, pad grid, track strip, function buttons and page host, in that order.
+    xfader.refresh();
+    // Then the pad grid, track strip, function buttons and page host, in that order.
 
     const int generation = ctx.processor->stateGeneration.load();
     if (generation != seenGeneration)

@@ -4,6 +4,7 @@
 #include "editor/Lcd.h"
 #include "editor/LookAndFeel.h"
 #include "editor/UiContext.h"
+#include "editor/XFader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,13 +45,17 @@ public:
     void trackClicked (int t);
     // Opens page p (0..6); anything else closes the pages.
     void showPage (int p);
+    // The faceplate knob row, left to right; places the kit fader and sets the row's separator.
+    void buildKnobRow();
+    // A faceplate knob at x in the row; a caption that is not empty replaces the binding's label.
+    Knob* addFaceplateKnob (ParamBinding binding, int x, const juce::String& caption, std::function<void()> onClick);
 
     UiContext ctx;
     PopupLook look;
     Lcd lcd;
     // columns: the eight track columns, deleted last-first.
     juce::OwnedArray<Knob> knobs; // the faceplate knob row, deleted last-first
-    // xfader: the X/Y kit fader.
+    XFader xfader;                // the X/Y kit fader
     // pads: the pad grid.
     // strip: the track buttons with level bars.
     // buttons: the function buttons.
@@ -63,7 +68,10 @@ public:
     // Layout, design pixels.
     static inline const juce::Rectangle<int> lcdBounds { 300, 10, 1072, 32 };
     // track column t: 28 + 168 t, 52, 168, 388
-    // knob row: top 446, 70 x 82 each; kit fader 180, 446, 198, 82
+    static constexpr int knobRowY = 446;
+    static constexpr int faceplateKnobWidth = 70;
+    static constexpr int faceplateKnobHeight = 82;
+    static inline const juce::Rectangle<int> xfaderBounds { 180, 446, 198, 82 };
     // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
     // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
     static inline const juce::Rectangle<int> helpStripBounds { 0, 790, 1400, 24 };
