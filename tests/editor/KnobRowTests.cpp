@@ -390,3 +390,17 @@ TEST (KnobRow, RendersOnTheFaceplate)
     // The groove after VOLUME, darker than the panel beside it.
     EXPECT_LT (image.getPixelAt (909, 480).getBrightness(), image.getPixelAt (913, 480).getBrightness());
 }
+
+TEST (KnobRow, MenusUseTheFaceplateLookAndALateResultAfterTheEditorIsGoneDoesNothing)
+{
+    bxtest::FaceplateRig rig;
+    auto& volume = knobCaptioned (*rig.root, "VOLUME");
+    EXPECT_EQ (bxui::popupLookOf (volume), &rig.root->look);
+    EXPECT_EQ (bxtest::ids (volume.buildMenu()), (std::vector<int> { bxui::Knob::resetItem, bxui::Knob::linkTrackItem }));
+
+    rig.processor.setGlobalParameter (bx::GlobalParam::master, 0.2f);
+    auto late = bxui::whileAlive (volume, [&volume] (int r) { volume.handleMenuResult (r); });
+    rig.root.reset(); // the editor closes while the menu is open
+    late (bxui::Knob::resetItem);
+    EXPECT_FLOAT_EQ (rig.liveGlobal (bx::GlobalParam::master), 0.2f);
+}
