@@ -5,7 +5,8 @@
 
 namespace bxui
 {
-Root::Root (TorvinDrumsProcessor& owner) : ctx (owner), lcd (&ctx), xfader (&ctx)
+Root::Root (TorvinDrumsProcessor& owner)
+    : ctx (owner), lcd (&ctx), xfader (&ctx), overlay (&ctx, [this] (int p) { showPage (p); })
 {
     lcd.getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
     xfader.getProperties().set ("help", XFader::helpText);
@@ -24,6 +25,8 @@ Root::Root (TorvinDrumsProcessor& owner) : ctx (owner), lcd (&ctx), xfader (&ctx
     // Then the pad grid, track strip and function buttons are added visible in this
     // order, the page host as a hidden child on top, and the change callbacks of the pads,
     // strip and buttons are set to refreshAll.
+    addChildComponent (overlay);
+    overlay.setBounds (overlayBounds);
 
     owner.onStatusMessage = [safe = juce::Component::SafePointer<Root> (this)] (const juce::String& text) {
         if (safe != nullptr)
@@ -61,6 +64,7 @@ void Root::refreshAll()
         knob->refresh();
     xfader.refresh();
     // Then the pad grid, track strip, function buttons and page host, in that order.
+    overlay.refresh();
 
     const int generation = ctx.processor->stateGeneration.load();
     if (generation != seenGeneration)

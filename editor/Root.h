@@ -3,6 +3,7 @@
 #include "editor/Knob.h"
 #include "editor/Lcd.h"
 #include "editor/LookAndFeel.h"
+#include "editor/Overlay.h"
 #include "editor/UiContext.h"
 #include "editor/XFader.h"
 
@@ -59,7 +60,7 @@ public:
     // pads: the pad grid.
     // strip: the track buttons with level bars.
     // buttons: the function buttons.
-    // overlay: the page host, hidden until a page opens.
+    Overlay overlay; // the page host, hidden until a page opens
     juce::String helpText;
     int lastPage = 0;
     int seenGeneration = 0;
@@ -74,6 +75,7 @@ public:
     static inline const juce::Rectangle<int> xfaderBounds { 180, 446, 198, 82 };
     // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
     // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
+    static inline const juce::Rectangle<int> overlayBounds { 20, 46, 1360, 394 };
     static inline const juce::Rectangle<int> helpStripBounds { 0, 790, 1400, 24 };
 
 private:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 namespace bxtest
@@ -69,6 +70,56 @@ inline void keepShot (const juce::Image& image, const juce::String& name)
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+// Pixels of area within tolerance (each channel) of colour.
+inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 8)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getAlpha() > 0 && std::abs (c.getRed() - colour.getRed()) <= tolerance
+                && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+// Installed on a visible component, records every repaint asked of it or reaching it from a
+// child, off the desktop. The component owns it; while installed, it replaces the component's
+// own painting (snapshots come out empty), so remove it before rendering.
+struct RepaintLog : juce::CachedComponentImage
+{
+    static RepaintLog& on (juce::Component& c)
+    {
+        auto* log = new RepaintLog (c);
+        c.setCachedComponentImage (log);
+        log->areas.clear(); // installing it repaints
+        return *log;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back (owner.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    std::vector<juce::Rectangle<int>> areas;
+
+private:
+    explicit RepaintLog (juce::Component& c) : owner (c) {}
+};
 
 // Entry `item` of a menu: id, text, ticked, enabled.
 struct MenuEntry
