@@ -54,28 +54,20 @@ void Page::refresh()
         r->refresh();
 
     bool changed = false;
+    const auto reread = [&changed] (const std::function<juce::String()>& source, juce::String& shown) {
+        if (! source)
+            return;
+        auto now = source();
+        if (now != shown)
+        {
+            shown = std::move (now);
+            changed = true;
+        }
+    };
     for (auto& section : sections)
-    {
-        if (! section.dynamicTitle)
-            continue;
-        auto title = section.dynamicTitle();
-        if (title != section.title)
-        {
-            section.title = std::move (title);
-            changed = true;
-        }
-    }
+        reread (section.dynamicTitle, section.title);
     for (auto& item : texts)
-    {
-        if (! item.dynamicText)
-            continue;
-        auto text = item.dynamicText();
-        if (text != item.text)
-        {
-            item.text = std::move (text);
-            changed = true;
-        }
-    }
+        reread (item.dynamicText, item.text);
     if (changed)
         repaint();
 
