@@ -11,11 +11,10 @@ namespace bxui
 {
 namespace
 {
-const char* const pageNames[] = { "TRACK", "SEQUENCER", "EFFECTS", "MASTER", "SONG", "SAMPLES", "SETTINGS" };
 const char* const pageShortNames[] = { "TRK", "SEQ", "FX", "MST", "SNG", "SMP", "SET" };
-constexpr int lastPageIndex = 6;
+constexpr int lastPageIndex = Overlay::numPages - 1;
 
-enum Page
+enum PageIndex
 {
     effectsPage = 2,
     masterPage = 3,
@@ -207,7 +206,7 @@ void Root::buildKnobRow()
             [] (float x) {
                 if (x < 0.0f)
                     return juce::String ("closed");
-                return juce::String (pageNames[juce::jlimit (0, lastPageIndex, juce::roundToInt (x))]);
+                return juce::String (Overlay::tabNames[juce::jlimit (0, lastPageIndex, juce::roundToInt (x))]);
             },
             "PAGE: click to open or close the editing pages. Drag to flip through them: Track, Sequencer, Effects, Master, "
             "Song, Samples, Settings."),

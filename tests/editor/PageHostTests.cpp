@@ -98,6 +98,17 @@ TEST (PageHost, HiddenUntilAPageOpensAndOnTopOfTheFaceplate)
     root.showPage (-1); // CLOSE
     EXPECT_FALSE (host.isVisible());
     EXPECT_FALSE (host.pages[2]->isVisible());
+
+    // The PAGE knob flips through the same pages.
+    bxui::Knob* pageKnob = nullptr;
+    for (auto* knob : root.knobs)
+        if (knob->binding.name == "Page")
+            pageKnob = knob;
+    ASSERT_NE (pageKnob, nullptr);
+    pageKnob->setValue (4.0f);
+    EXPECT_TRUE (host.isVisible());
+    EXPECT_TRUE (host.pages[4]->isVisible());
+    EXPECT_EQ (pageKnob->binding.text (4.0f), "SONG");
 }
 
 TEST (PageHost, TabsAndCloseHaveExactHitAreas)
