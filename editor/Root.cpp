@@ -6,12 +6,14 @@
 namespace bxui
 {
 Root::Root (TorvinDrumsProcessor& owner)
-    : ctx (owner), lcd (&ctx), xfader (&ctx), overlay (&ctx, [this] (int p) { showPage (p); })
+    : ctx (owner), lcd (&ctx), xfader (&ctx), strip (&ctx), buttons (&ctx), overlay (&ctx, [this] (int p) { showPage (p); })
 {
     lcd.getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
     xfader.getProperties().set ("help", XFader::helpText);
     // The pad grid, track strip, function buttons and page host are built here, in
     // that order, each with its hover help.
+    strip.getProperties().set ("help", "Track buttons: click to select a track and hear it. Right-click (or MUTE + click) "
+                                       "mutes it. The bars below are each track's level.");
 
     setLookAndFeel (&look);
     setSize (designWidth, designHeight);
@@ -25,8 +27,14 @@ Root::Root (TorvinDrumsProcessor& owner)
     // Then the pad grid, track strip and function buttons are added visible in this
     // order, the page host as a hidden child on top, and the change callbacks of the pads,
     // strip and buttons are set to refreshAll.
+    addAndMakeVisible (strip);
+    strip.setBounds (stripBounds);
+    addAndMakeVisible (buttons);
+    buttons.setBounds (buttonsBounds);
     addChildComponent (overlay);
     overlay.setBounds (overlayBounds);
+    strip.onChange = [this] { refreshAll(); };
+    buttons.onChange = [this] { refreshAll(); };
 
     owner.onStatusMessage = [safe = juce::Component::SafePointer<Root> (this)] (const juce::String& text) {
         if (safe != nullptr)
@@ -64,6 +72,8 @@ void Root::refreshAll()
         knob->refresh();
     xfader.refresh();
     // Then the pad grid, track strip, function buttons and page host, in that order.
+    strip.refresh();
+    buttons.refresh();
     overlay.refresh();
 
     const int generation = ctx.processor->stateGeneration.load();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "editor/FuncButtons.h"
 #include "editor/Knob.h"
 #include "editor/Lcd.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Overlay.h"
+#include "editor/TrackStrip.h"
 #include "editor/UiContext.h"
 #include "editor/XFader.h"
 
@@ -58,9 +60,9 @@ public:
     juce::OwnedArray<Knob> knobs; // the faceplate knob row, deleted last-first
     XFader xfader;                // the X/Y kit fader
     // pads: the pad grid.
-    // strip: the track buttons with level bars.
-    // buttons: the function buttons.
-    Overlay overlay; // the page host, hidden until a page opens
+    TrackStrip strip;    // the track buttons with level bars
+    FuncButtons buttons; // the function buttons
+    Overlay overlay;     // the page host, hidden until a page opens
     juce::String helpText;
     int lastPage = 0;
     int seenGeneration = 0;
@@ -75,6 +77,8 @@ public:
     static inline const juce::Rectangle<int> xfaderBounds { 180, 446, 198, 82 };
     // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
     // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
+    static inline const juce::Rectangle<int> stripBounds { 1040, 536, 332, 108 };
+    static inline const juce::Rectangle<int> buttonsBounds { 1040, 652, 332, 132 };
     static inline const juce::Rectangle<int> overlayBounds { 20, 46, 1360, 394 };
     static inline const juce::Rectangle<int> helpStripBounds { 0, 790, 1400, 24 };
 
