@@ -95,7 +95,8 @@ void TrackStrip::paint (juce::Graphics& g)
     const float bh = juce::jmin ((float) getHeight(), 30.0f);
     const float mh = (float) getHeight() - bh;
     const float gap = juce::jmin (mh, 8.0f);
-    const float m = juce::jmax (mh - gap, 0.0f);
+    // The recess reaches 3 px past the segments on every side: keep its bottom inside the strip.
+    const float m = juce::jmax (mh - gap - 3.0f, 0.0f);
     const float pitch = m / (float) kSegments;
 
     for (int t = 0; t < bx::kNumTracks; ++t)
