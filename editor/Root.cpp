@@ -21,7 +21,12 @@ Root::Root (TorvinDrumsProcessor& owner)
 
     addAndMakeVisible (lcd);
     lcd.setBounds (lcdBounds);
-    // Track columns: for t = 0..7 one column (context, t, trackClicked), added and placed.
+    for (int t = 0; t < bx::kNumTracks; ++t)
+    {
+        auto* column = columns.add (new TrackColumn (&ctx, t, [this] (int track) { trackClicked (track); }));
+        addAndMakeVisible (column);
+        column->setBounds (columnBounds (t));
+    }
     buildKnobRow();
     addAndMakeVisible (xfader);
     // Then the pad grid, track strip and function buttons are added visible in this
@@ -67,7 +72,8 @@ void Root::refreshAll()
     ctx.recache();
 
     lcd.refresh();
-    // columns: each column's refresh, in track order.
+    for (auto* column : columns)
+        column->refresh();
     for (auto* knob : knobs)
         knob->refresh();
     xfader.refresh();

@@ -5,6 +5,7 @@
 #include "editor/Lcd.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Overlay.h"
+#include "editor/TrackColumn.h"
 #include "editor/TrackStrip.h"
 #include "editor/UiContext.h"
 #include "editor/XFader.h"
@@ -57,6 +58,7 @@ public:
     PopupLook look;
     Lcd lcd;
     // columns: the eight track columns, deleted last-first.
+    juce::OwnedArray<TrackColumn> columns;
     juce::OwnedArray<Knob> knobs; // the faceplate knob row, deleted last-first
     XFader xfader;                // the X/Y kit fader
     // pads: the pad grid.
@@ -70,7 +72,7 @@ public:
 
     // Layout, design pixels.
     static inline const juce::Rectangle<int> lcdBounds { 300, 10, 1072, 32 };
-    // track column t: 28 + 168 t, 52, 168, 388
+    static juce::Rectangle<int> columnBounds (int t) { return { 28 + 168 * t, 52, 168, 388 }; }
     static constexpr int knobRowY = 446;
     static constexpr int faceplateKnobWidth = 70;
     static constexpr int faceplateKnobHeight = 82;
