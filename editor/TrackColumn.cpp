@@ -214,6 +214,8 @@ void drawInstrumentIcon (juce::Graphics& g, int role, juce::Rectangle<float> are
 Tile::Tile (UiContext* context, int trackIndex) : ctx (context), track (trackIndex)
 {
     getProperties().set ("help", helpText);
+    // Hits played before the editor opened are not news: opening it flashes nothing.
+    seenTriggers = ctx->engine->triggerCounts[track].load (std::memory_order_relaxed);
 }
 
 Tile::~Tile() = default;

@@ -42,7 +42,7 @@ public:
     int track;
     int shownModel = -1;
     int shownMutation = -1;
-    int seenTriggers = 0;
+    int seenTriggers = 0; // the engine's trigger count at the last refresh (or at construction)
     bool shownSelected = false;
     bool shownMuted = false;
     float flash = 0.0f;

@@ -223,12 +223,20 @@ TEST (TrackColumn, ATriggerFlashesTheIconAndFadesInTwelveTicks)
     EXPECT_EQ (tile.flash, 0.0f) << "0.72 to the 12th is below 0.02";
     EXPECT_GT (countNear (bxtest::snapshot (tile), icon, bxui::colours::accent, 12), 10) << "back to the plain colour";
 
+    // Hits played while the editor was closed do not flash when it opens.
+    rig.root.reset();
+    for (int t = 0; t < 8; ++t)
+        rig.engine().triggerCounts[t].fetch_add (5 + t);
+    rig.root = std::make_unique<bxui::Root> (rig.processor);
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ (rig.tile (t).flash, 0.0f) << "track " << t;
+
     // Triggers on consecutive ticks keep it lit.
     rig.engine().triggerCounts[2].fetch_add (1);
     rig.tick();
     rig.engine().triggerCounts[2].fetch_add (1);
     rig.tick();
-    EXPECT_FLOAT_EQ (tile.flash, 1.0f);
+    EXPECT_FLOAT_EQ (rig.tile (2).flash, 1.0f);
 }
 
 TEST (TrackColumn, AMutedTrackShowsMuteAndADimIcon)
