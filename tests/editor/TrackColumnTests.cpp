@@ -154,7 +154,9 @@ TEST (TrackColumn, AltTurnsEveryModelKnobIntoAMutationKnobAndBack)
     EXPECT_EQ (rig.column (3).modelKnob->getProperties()["help"].toString(), descriptorHelp)
         << "until ALT is first latched the knob keeps its binding's help";
 
-    rig.ctx().alt = true;
+    // The ALT function button latches it; all eight change at the next tick.
+    rig.root->buttons.press (bxui::FuncButtons::altButton, bxtest::leftButton);
+    ASSERT_TRUE (rig.ctx().alt);
     rig.tick();
     for (int t = 0; t < 8; ++t)
     {
@@ -174,7 +176,8 @@ TEST (TrackColumn, AltTurnsEveryModelKnobIntoAMutationKnobAndBack)
     rig.tick();
     EXPECT_EQ (rig.tile (5).shownMutation, 3);
 
-    rig.ctx().alt = false;
+    rig.root->buttons.press (bxui::FuncButtons::altButton, bxtest::leftButton);
+    ASSERT_FALSE (rig.ctx().alt);
     rig.tick();
     for (int t = 0; t < 8; ++t)
     {
