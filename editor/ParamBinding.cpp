@@ -116,6 +116,15 @@ ParamBinding makeSelectedTrackBinding (UiContext* ctx, int param)
     return b;
 }
 
+ParamBinding makeFixedTrackBinding (UiContext* ctx, int track, int param)
+{
+    auto b = makeTrackBinding (
+        ctx, [track] { return track; }, param);
+    b.midiId = ControllerTarget::trackParam (track, param);
+    b.midiFollowId = ControllerTarget::selectedTrackParam (param);
+    return b;
+}
+
 ParamBinding makeGlobalBinding (TorvinDrumsProcessor* processor, int index)
 {
     const auto& d = bx::globalParamDescriptor (index);

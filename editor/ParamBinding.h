@@ -45,6 +45,9 @@ struct ParamBinding
 ParamBinding makeTrackBinding (UiContext* ctx, std::function<int()> trackOf, int param);
 // The same on the selected track, linkable to the selected track's parameter.
 ParamBinding makeSelectedTrackBinding (UiContext* ctx, int param);
+// The same on one track whichever is selected, linkable to that track's parameter or to the
+// selected track's.
+ParamBinding makeFixedTrackBinding (UiContext* ctx, int track, int param);
 ParamBinding makeGlobalBinding (TorvinDrumsProcessor* processor, int index);
 ParamBinding makeBinding (const juce::String& name, const juce::String& label, float minValue, float maxValue,
                           float defaultValue, bool stepped, std::function<float()> get, std::function<void (float)> set,

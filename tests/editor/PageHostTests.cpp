@@ -223,7 +223,9 @@ TEST (PageHost, DrawsOverTheFaceplate)
     EXPECT_GT (bxtest::countNear (empty, at (bxui::Overlay::tabBounds (2).reduced (6, 4)), bxui::colours::accent, 2), 100);
     EXPECT_GT (bxtest::countNear (empty, at ({ 1264 + 4, 10, 10, 20 }), bxui::colours::control, 2), 150) << "CLOSE";
     EXPECT_GT (bxtest::countNear (empty, at ({ 838, 7, 414, 26 }), bxui::colours::amber, 40), 30) << "header";
-    EXPECT_GT (bxtest::countNear (empty, at ({ 10, 100, 1340, 200 }), juce::Colour (0xff141518), 1), 200000) << "panel";
+    // The page paints no background: the host's panel shows in its margins (whatever page it is).
+    EXPECT_GT (bxtest::countNear (empty, at ({ 2, 100, 8, 200 }), juce::Colour (0xff141518), 1), 1500) << "panel";
+    EXPECT_GT (bxtest::countNear (empty, at ({ 1350, 100, 8, 200 }), juce::Colour (0xff141518), 1), 1500) << "panel";
     EXPECT_GT (bxtest::countNear (empty, at ({ 0, 100, 2, 200 }), bxui::colours::accent, 90), 100) << "border";
 
     // The header follows a model change made while the page is open.
