@@ -6,7 +6,6 @@
 #include "engine/Engine.h"
 #include "model/Instruments.h"
 #include "model/Params.h"
-#include "processor/ControllerLinks.h"
 
 #include <cmath>
 
@@ -320,14 +319,7 @@ TrackColumn::TrackColumn (UiContext* context, int trackIndex, std::function<void
 
 TrackColumn::~TrackColumn() = default;
 
-ParamBinding TrackColumn::bindingFor (int param) const
-{
-    auto b = makeTrackBinding (
-        ctx, [t = track] { return t; }, param);
-    b.midiId = ControllerTarget::trackParam (track, param);
-    b.midiFollowId = ControllerTarget::selectedTrackParam (param);
-    return b;
-}
+ParamBinding TrackColumn::bindingFor (int param) const { return makeFixedTrackBinding (ctx, track, param); }
 
 void TrackColumn::mouseDown (const juce::MouseEvent&)
 {
