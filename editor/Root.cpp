@@ -6,7 +6,8 @@
 namespace bxui
 {
 Root::Root (TorvinDrumsProcessor& owner)
-    : ctx (owner), lcd (&ctx), xfader (&ctx), strip (&ctx), buttons (&ctx), overlay (&ctx, [this] (int p) { showPage (p); })
+    : ctx (owner), lcd (&ctx), xfader (&ctx), pads (&ctx), strip (&ctx), buttons (&ctx),
+      overlay (&ctx, [this] (int p) { showPage (p); })
 {
     lcd.getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
     xfader.getProperties().set ("help", XFader::helpText);
@@ -32,12 +33,15 @@ Root::Root (TorvinDrumsProcessor& owner)
     // Then the pad grid, track strip and function buttons are added visible in this
     // order, the page host as a hidden child on top, and the change callbacks of the pads,
     // strip and buttons are set to refreshAll.
+    addAndMakeVisible (pads);
+    pads.setBounds (padsBounds);
     addAndMakeVisible (strip);
     strip.setBounds (stripBounds);
     addAndMakeVisible (buttons);
     buttons.setBounds (buttonsBounds);
     addChildComponent (overlay);
     overlay.setBounds (overlayBounds);
+    pads.onChange = [this] { refreshAll(); };
     strip.onChange = [this] { refreshAll(); };
     buttons.onChange = [this] { refreshAll(); };
 
@@ -78,6 +82,7 @@ void Root::refreshAll()
         knob->refresh();
     xfader.refresh();
     // Then the pad grid, track strip, function buttons and page host, in that order.
+    pads.refresh();
     strip.refresh();
     buttons.refresh();
     overlay.refresh();

@@ -5,6 +5,7 @@
 #include "editor/Lcd.h"
 #include "editor/LookAndFeel.h"
 #include "editor/Overlay.h"
+#include "editor/PadGrid.h"
 #include "editor/TrackColumn.h"
 #include "editor/TrackStrip.h"
 #include "editor/UiContext.h"
@@ -61,10 +62,10 @@ public:
     juce::OwnedArray<TrackColumn> columns;
     juce::OwnedArray<Knob> knobs; // the faceplate knob row, deleted last-first
     XFader xfader;                // the X/Y kit fader
-    // pads: the pad grid.
-    TrackStrip strip;    // the track buttons with level bars
-    FuncButtons buttons; // the function buttons
-    Overlay overlay;     // the page host, hidden until a page opens
+    PadGrid pads;                 // the pad grid; no help of its own, it sets one while hovered
+    TrackStrip strip;             // the track buttons with level bars
+    FuncButtons buttons;          // the function buttons
+    Overlay overlay;              // the page host, hidden until a page opens
     juce::String helpText;
     int lastPage = 0;
     int seenGeneration = 0;
@@ -77,6 +78,7 @@ public:
     static constexpr int faceplateKnobWidth = 70;
     static constexpr int faceplateKnobHeight = 82;
     static inline const juce::Rectangle<int> xfaderBounds { 180, 446, 198, 82 };
+    static inline const juce::Rectangle<int> padsBounds { 28, 540, 992, 244 };
     // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
     // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
     static inline const juce::Rectangle<int> stripBounds { 1040, 536, 332, 108 };

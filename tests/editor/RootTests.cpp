@@ -138,6 +138,7 @@ TEST (Root, PaintsTheFaceplate)
     bxtest::FaceplateRig rig;
     auto& root = *rig.root;
     root.lcd.setVisible (false); // the panel itself, without its widgets
+    root.pads.setVisible (false);
     const auto image = bxtest::snapshot (root);
     bxtest::keepShot (image, "root-panel");
 
