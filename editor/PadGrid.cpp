@@ -15,6 +15,13 @@ const juce::Colour darkPad { 0xff2a2b2e };
 
 int clampPad (int pad) { return juce::jlimit (0, PadGrid::numPads - 1, pad); }
 
+void setLight (PadGrid::PadLook& look, juce::Colour colour, float level, bool lit = false)
+{
+    look.colour = colour;
+    look.level = level;
+    look.lit = lit;
+}
+
 // Column or row of a coordinate: integer arithmetic, a size below 2 counts as 1.
 int cellIndex (int position, int size, int count)
 {
@@ -368,17 +375,15 @@ PadGrid::PadLook PadGrid::padLook (int pad) const
             const bool locks = step.lockCount != 0;
             if (on)
             {
-                look.colour = step.condition != 0 || step.chance < 100 ? colours::lock : colours::accent;
-                look.level = (0.45f + 0.55f * (float) juce::jmin (127, (int) step.velocity) / 127.0f) * (inside ? 1.0f : 0.3f);
-                look.lit = inside;
+                const bool conditional = step.condition != 0 || step.chance < 100;
+                const float velocity = (float) juce::jmin (127, (int) step.velocity) / 127.0f;
+                setLight (look, conditional ? colours::lock : colours::accent,
+                          (0.45f + 0.55f * velocity) * (inside ? 1.0f : 0.3f), inside);
                 if (step.microTiming != 0)
                     look.timingMark = step.microTiming > 0 ? ">" : "<";
             }
             else if (locks)
-            {
-                look.colour = colours::lock.withAlpha ((juce::uint8) 115);
-                look.level = 0.5f;
-            }
+                setLight (look, colours::lock.withAlpha ((juce::uint8) 115), 0.5f);
             look.dot = locks;
             look.outside = ! inside;
             look.playing = n == playingStep;
@@ -394,22 +399,11 @@ PadGrid::PadLook PadGrid::padLook (int pad) const
         {
             const bool content = hasContent[(size_t) n];
             if (n == ctx->currentPattern())
-            {
-                look.colour = colours::accent;
-                look.level = 1.0f;
-                look.lit = true;
-            }
+                setLight (look, colours::accent, 1.0f, true);
             else if (n == engine.queuedPattern.load())
-            {
-                look.colour = colours::lock;
-                look.level = blinkOn ? 1.0f : 0.25f;
-                look.lit = blinkOn;
-            }
+                setLight (look, colours::lock, blinkOn ? 1.0f : 0.25f, blinkOn);
             else if (content)
-            {
-                look.colour = colours::accent;
-                look.level = 0.35f;
-            }
+                setLight (look, colours::accent, 0.35f);
             look.label = juce::String (n + 1);
             look.caption = inChain[(size_t) n] ? "CHAIN" : (content ? "" : "EMPTY");
             look.dot = inChain[(size_t) n];
@@ -421,23 +415,16 @@ PadGrid::PadLook PadGrid::padLook (int pad) const
             look.label = juce::String (n + 1);
             if (n == ctx->processor->currentKit.load())
             {
-                look.colour = colours::accent;
-                look.level = 1.0f;
-                look.lit = true;
+                setLight (look, colours::accent, 1.0f, true);
                 look.caption = "X";
             }
             else if (n == engine.kitY.load())
             {
-                look.colour = colours::lock;
-                look.level = 1.0f;
-                look.lit = true;
+                setLight (look, colours::lock, 1.0f, true);
                 look.caption = "Y";
             }
             else
-            {
-                look.colour = colours::accent;
-                look.level = 0.18f;
-            }
+                setLight (look, colours::accent, 0.18f);
             break;
         }
 
@@ -452,15 +439,10 @@ PadGrid::PadLook PadGrid::padLook (int pad) const
             if (n == engine.currentSong.load())
             {
                 const bool on = engine.songMode.load();
-                look.colour = colours::accent;
-                look.level = on ? 1.0f : 0.6f;
-                look.lit = on;
+                setLight (look, colours::accent, on ? 1.0f : 0.6f, on);
             }
             else if (content)
-            {
-                look.colour = colours::accent;
-                look.level = 0.35f;
-            }
+                setLight (look, colours::accent, 0.35f);
             look.label = juce::String (n + 1);
             if (! content)
                 look.caption = "EMPTY";

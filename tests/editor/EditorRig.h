@@ -56,6 +56,16 @@ inline juce::MouseWheelDetails wheel (float deltaY)
     return w;
 }
 
+// Each channel of actual within tolerance of expected.
+inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
+                              std::abs (actual.getBlue() - expected.getBlue()));
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near " << expected.toDisplayString (true);
+}
+
 inline juce::Image snapshot (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 
 // With KELVANE_SHOTS set to a folder, tests that render also leave their pictures there.

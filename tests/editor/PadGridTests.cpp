@@ -68,14 +68,7 @@ struct PadRig : bxtest::FaceplateRig
 
 const juce::ModifierKeys altLeft = bxtest::mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
-                              std::abs (actual.getBlue() - expected.getBlue()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near " << expected.toDisplayString (true);
-}
+using bxtest::near;
 
 // The centre of pad n's light bar, in the grid's pixels.
 juce::Point<int> lightAt (PadGrid& grid, int pad)
@@ -592,6 +585,7 @@ TEST (PadGrid, SignaturesChangeExactlyWhenWhatThePadShowsChanges)
         { "micro-timing on", [&] { step (10).microTiming = 2; }, { 10 } },
         { "micro-timing further late", [&] { step (10).microTiming = 5; }, {} },
         { "micro-timing early instead", [&] { step (10).microTiming = -5; }, { 10 } },
+        { "micro-timing early from on time", [&] { step (15).microTiming = -3; }, { 15 } },
         { "picked", [&] { ctx.pickedStep = 11; }, { 11 } },
         { "pick moved", [&] { ctx.pickedStep = 12; }, { 11, 12 } },
         { "playing", [&] { engine.isPlaying.store (true); engine.currentSteps[0].store (13); }, { 13 } },

@@ -6,15 +6,7 @@
 
 namespace
 {
-// Each channel within tolerance of the expected colour.
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
-                              std::abs (actual.getBlue() - expected.getBlue()));
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not near " << expected.toDisplayString (true);
-}
+using bxtest::near;
 
 juce::Colour panelAt (float y)
 {
