@@ -37,7 +37,8 @@ std::function<void (int)> whileAlive (juce::Component& target, std::function<voi
     };
 }
 
-void showMenu (juce::Component& target, juce::PopupMenu menu, std::function<void (int)> onResult, int maxColumns)
+void showMenu (juce::Component& target, juce::PopupMenu menu, std::function<void (int)> onResult, int maxColumns,
+               std::optional<juce::Point<int>> at)
 {
     auto* look = popupLookOf (target);
     if (look == nullptr)
@@ -46,6 +47,8 @@ void showMenu (juce::Component& target, juce::PopupMenu menu, std::function<void
     auto options = juce::PopupMenu::Options().withTargetComponent (&target);
     if (maxColumns > 0)
         options = options.withMaximumNumColumns (maxColumns);
+    if (at)
+        options = options.withTargetScreenArea (juce::Rectangle<int>().withPosition (target.localPointToGlobal (*at)));
     menu.showMenuAsync (options, whileAlive (target, std::move (onResult)));
 }
 } // namespace bxui

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace bxui
 {
@@ -54,6 +55,8 @@ PopupLook* popupLookOf (juce::Component& component);
 std::function<void (int)> whileAlive (juce::Component& target, std::function<void (int)> onResult);
 
 // Shows menu asynchronously at target in the faceplate's look. The result (0 when dismissed)
-// reaches onResult only while target exists. Off the faceplate nothing is shown.
-void showMenu (juce::Component& target, juce::PopupMenu menu, std::function<void (int)> onResult, int maxColumns = 0);
+// reaches onResult only while target exists. Off the faceplate nothing is shown. With `at` (in
+// target's coordinates, e.g. a click in a large view) the menu opens there instead of beside target.
+void showMenu (juce::Component& target, juce::PopupMenu menu, std::function<void (int)> onResult, int maxColumns = 0,
+               std::optional<juce::Point<int>> at = std::nullopt);
 } // namespace bxui
