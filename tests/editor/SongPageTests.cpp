@@ -75,6 +75,16 @@ std::vector<int> range (int first, int count)
     return r;
 }
 
+// The entries of each submenu, in order.
+std::vector<std::vector<bxtest::MenuEntry>> submenus (const juce::PopupMenu& menu)
+{
+    std::vector<std::vector<bxtest::MenuEntry>> result;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            result.push_back (bxtest::entries (*it.getItem().subMenu));
+    return result;
+}
+
 // Slot cells are recessed fields, add cells are lighter panels.
 enum class Cell
 {
@@ -315,10 +325,9 @@ TEST (SongView, ChainMenuOffersEveryPatternAndRemoveAndWritesTheChainAsItIsNow)
     EXPECT_EQ (top[0].text, "Pattern");
     EXPECT_EQ (top[1].id, 1);
     EXPECT_EQ (top[1].text, "Remove from the chain");
-    juce::PopupMenu::MenuItemIterator it (menu);
-    ASSERT_TRUE (it.next());
-    ASSERT_NE (it.getItem().subMenu, nullptr);
-    const auto patterns = bxtest::entries (*it.getItem().subMenu);
+    const auto subs = submenus (menu);
+    ASSERT_EQ (subs.size(), 1u);
+    const auto& patterns = subs[0];
     ASSERT_EQ (patterns.size(), 64u);
     for (int p = 0; p < 64; ++p)
     {
@@ -358,10 +367,7 @@ TEST (SongView, SongMenuSetsPatternAndRepeatsOrRemovesOnTheSongAsItIsNow)
     EXPECT_EQ (top[1].text, "Repeats");
     EXPECT_EQ (top[2].id, 1);
     EXPECT_EQ (top[2].text, "Remove from the song");
-    std::vector<std::vector<bxtest::MenuEntry>> subs;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().subMenu != nullptr)
-            subs.push_back (bxtest::entries (*it.getItem().subMenu));
+    const auto subs = submenus (menu);
     ASSERT_EQ (subs.size(), 2u);
     ASSERT_EQ (subs[0].size(), 64u);
     EXPECT_TRUE (subs[0][6].ticked);
