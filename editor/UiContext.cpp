@@ -261,7 +261,7 @@ juce::String UiContext::paramText (int track, int param, float value) const
         case bx::TrackParam::sample:
         {
             const int slot = juce::jlimit (0, bx::kPoolSlots - 1, c);
-            const auto& sample = processor->samplePool[(size_t) slot];
+            const auto sample = processor->poolSample (slot);
             return juce::String (c + 1).paddedLeft ('0', 2) + " " + (sample != nullptr ? sample->name : juce::String ("(empty)"));
         }
         case bx::TrackParam::layinst:

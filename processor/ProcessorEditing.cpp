@@ -227,7 +227,7 @@ void TorvinDrumsProcessor::setTrackModel (int track, int model)
     if (record.family == bx::ModelFamily::Sample)
     {
         const int slot = nearestInt (paramValues[(size_t) (track * bx::kNumTrackParams + bx::TrackParam::sample)]->load());
-        if (samplePool[(size_t) juce::jlimit (0, bx::kPoolSlots - 1, slot)] == nullptr)
+        if (poolSample (juce::jlimit (0, bx::kPoolSlots - 1, slot)) == nullptr)
             setTrackParameter (track, bx::TrackParam::sample, record.params[0] > 0.5f ? 0.0f : 1.0f);
     }
 }

@@ -139,7 +139,10 @@ void TorvinDrumsProcessor::setPoolSlot (int slot, std::shared_ptr<bx::SampleData
         const juce::SpinLock::ScopedLockType lock (engine.modelLock);
         engine.samples[slot] = sample.get();
     }
-    samplePool[(size_t) slot] = std::move (sample);
+    {
+        const juce::ScopedLock pool (poolLock);
+        samplePool[(size_t) slot] = std::move (sample);
+    }
 
     if (old != nullptr)
     {
@@ -153,8 +156,17 @@ void TorvinDrumsProcessor::clearPoolSlot (int slot)
     setPoolSlot (slot, {});
 }
 
+std::shared_ptr<const bx::SampleData> TorvinDrumsProcessor::poolSample (int slot) const
+{
+    if (slot < 0 || slot >= bx::kPoolSlots)
+        return {};
+    const juce::ScopedLock pool (poolLock);
+    return samplePool[(size_t) slot];
+}
+
 int TorvinDrumsProcessor::firstFreePoolSlot() const
 {
+    const juce::ScopedLock pool (poolLock);
     for (int slot = 0; slot < bx::kPoolSlots; ++slot)
         if (samplePool[(size_t) slot] == nullptr)
             return slot;

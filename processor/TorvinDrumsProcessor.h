@@ -78,6 +78,9 @@ public:
 
     void setPoolSlot (int slot, std::shared_ptr<bx::SampleData> sample);
     void clearPoolSlot (int slot);
+    // A shared copy of what slot holds (none for an empty slot or one out of range), taken under
+    // poolLock: the editor reads the pool only through this.
+    std::shared_ptr<const bx::SampleData> poolSample (int slot) const;
     int firstFreePoolSlot() const;
     // Empty on success, else the text to show; slotUsed receives the slot filled.
     juce::String importSample (const juce::File& file, int& slotUsed, int requestedSlot);
@@ -143,6 +146,8 @@ public:
     std::unique_ptr<bx::Kit> kitClipboard;
     std::unique_ptr<bx::Pattern> patternClipboard;
     std::unique_ptr<bx::TrackSeq> trackClipboard;
+    // Written only by setPoolSlot, under poolLock (the message thread, or a host's thread while it
+    // restores a state).
     std::array<std::shared_ptr<bx::SampleData>, bx::kPoolSlots> samplePool;
     std::vector<RetiredSample> retiredSamples;
     std::vector<float> inputScratch[2];
@@ -156,6 +161,9 @@ public:
     // this serialises state save and restore with the timer and every change of the pool.
     // Never taken on the audio thread.
     juce::CriticalSection stateLock;
+    // Guards only the copying and writing of samplePool's references, so the editor never waits
+    // for a state load's file reading. Never taken on the audio thread; nothing is freed under it.
+    mutable juce::CriticalSection poolLock;
 
 protected:
     // One engine render; every chunk of processBlock goes through here.

@@ -668,3 +668,59 @@ TEST (ProcessorState, RestoreOnAHostThreadRunsBesideTheTimerAndPoolChanges)
     EXPECT_EQ (p.samplePool[5]->path, b.getFullPathName());
     EXPECT_FLOAT_EQ (plainValue (p, globalIndex (bx::GlobalParam::tempo)), 140.0f);
 }
+
+// The editor copies pool references on the message thread while a host restores states on its
+// own, each restore writing the slots: every copy is a whole sample, never one being replaced
+// or freed. Meant for the sanitizer builds (a thread sanitizer build reports an unguarded copy).
+TEST (ProcessorState, PoolCopiesBesideARestoreOnAHostThreadAreWholeSamples)
+{
+    TempFolder temp;
+    const auto a = writeWav (temp.folder.getChildFile ("a.wav"), 1, 3000);
+    const auto b = writeWav (temp.folder.getChildFile ("b.wav"), 1, 5000);
+
+    // Slot 5 swaps between the files; slot 6 is filled by one state and emptied by the other.
+    TorvinDrumsProcessor p;
+    juce::MemoryBlock states[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        TorvinDrumsProcessor source;
+        int used = -1;
+        source.importSample (k == 0 ? a : b, used, 5);
+        if (k == 0)
+            source.importSample (b, used, 6);
+        states[k] = stateOf (source);
+    }
+
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 200; ++i)
+            p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
+        done = true;
+    });
+
+    int copies = 0, seen = 0;
+    while (! done)
+    {
+        for (const int slot : { 5, 6 })
+        {
+            if (const auto sample = p.poolSample (slot))
+            {
+                const auto size = sample->samples.size();
+                EXPECT_TRUE (size == 3000u || size == 5000u) << size;
+                EXPECT_TRUE (sample->name == "a" || sample->name == "b");
+                ++seen;
+            }
+            ++copies;
+        }
+        // Retired samples freed meanwhile, as the timer does: a copy taken before still holds its own.
+        p.freeRetiredSamples (juce::Time::getMillisecondCounter() + 10000);
+    }
+    host.join();
+    EXPECT_GT (copies, 0);
+    EXPECT_GT (seen, 0);
+
+    EXPECT_EQ (p.poolSample (5)->name, "b");
+    EXPECT_EQ (p.poolSample (6), nullptr);
+    EXPECT_EQ (p.poolSample (-1), nullptr);
+    EXPECT_EQ (p.poolSample (bx::kPoolSlots), nullptr);
+}
