@@ -98,6 +98,17 @@ inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce:
     return n;
 }
 
+// Pixels of area that are not transparent.
+inline int inkIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    return n;
+}
+
 // Installed on a visible component, records every repaint asked of it or reaching it from a
 // child, off the desktop. The component owns it; while installed, it replaces the component's
 // own painting (snapshots come out empty), so remove it before rendering.

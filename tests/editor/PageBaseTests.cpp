@@ -44,17 +44,6 @@ juce::Image render (juce::Component& c)
     c.paintEntireComponent (g, true);
     return image;
 }
-
-// Pixels of area that are not transparent.
-int inkIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int n = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
-    return n;
-}
 } // namespace
 
 TEST (PageBase, AddersTakeControlsInOrderWithTheirSizesAndHelp)
@@ -184,7 +173,7 @@ TEST (PageBase, PaintsSectionsAndTextItemsUnderItsChildren)
     bxtest::FaceplateRig rig;
     bxui::Page page (&rig.ctx());
     page.setBounds (0, 0, 600, 200);
-    EXPECT_EQ (inkIn (render (page), page.getLocalBounds()), 0) << "nothing to paint: no background of its own";
+    EXPECT_EQ (bxtest::inkIn (render (page), page.getLocalBounds()), 0) << "nothing to paint: no background of its own";
 
     // A section narrower than 21 px keeps its box but has no room for a title.
     page.addSection ("WWWWWW", 0, 0, 20, 60);
@@ -205,18 +194,18 @@ TEST (PageBase, PaintsSectionsAndTextItemsUnderItsChildren)
     EXPECT_EQ (bxtest::countNear (image, { 0, 0, 20, 20 }, bxui::colours::accent, 60), 0) << "narrow title not drawn";
     EXPECT_GT (bxtest::countNear (image, { 40, 0, 40, 20 }, bxui::colours::accent, 60), 20) << "wide title drawn";
 
-    const int bold = inkIn (image, { 100, 0, 200, 20 });
-    const int plain = inkIn (image, { 100, 30, 200, 20 });
+    const int bold = bxtest::inkIn (image, { 100, 0, 200, 20 });
+    const int plain = bxtest::inkIn (image, { 100, 30, 200, 20 });
     EXPECT_GT (bold, plain + plain / 8) << "bold below 11 px";
     EXPECT_EQ (bxtest::countNear (image, { 100, 30, 200, 20 }, bxui::colours::text, 3), 0) << "dim";
     EXPECT_GT (bxtest::countNear (image, { 100, 30, 200, 20 }, bxui::colours::textDim, 3), 10);
     EXPECT_GT (bxtest::countNear (image, { 100, 60, 200, 20 }, bxui::colours::text, 3), 10) << "bright";
 
-    EXPECT_GT (inkIn (image, { 320, 0, 200, 20 }), 0);
-    EXPECT_EQ (inkIn (image, { 320, 20, 200, 40 }), 0) << "lines beyond the item are clipped";
+    EXPECT_GT (bxtest::inkIn (image, { 320, 0, 200, 20 }), 0);
+    EXPECT_EQ (bxtest::inkIn (image, { 320, 20, 200, 40 }), 0) << "lines beyond the item are clipped";
 
-    EXPECT_EQ (inkIn (image, { 420, 60, 180, 100 }), 0) << "wrapped within the width";
-    EXPECT_GT (inkIn (image, { 320, 100, 100, 20 }), 0) << "onto further lines";
+    EXPECT_EQ (bxtest::inkIn (image, { 420, 60, 180, 100 }), 0) << "wrapped within the width";
+    EXPECT_GT (bxtest::inkIn (image, { 320, 100, 100, 20 }), 0) << "onto further lines";
 
     // Children paint over the page's own drawing.
     float value = 0.5f;

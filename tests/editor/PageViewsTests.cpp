@@ -54,17 +54,6 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// Pixels of area that are not transparent.
-int inkIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int n = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
-    return n;
-}
-
 // A panel behind a view, as its page section paints it, for the pictures.
 juce::Image onPanel (juce::Component& view, int margin = 10)
 {
@@ -277,7 +266,7 @@ TEST (WaveView, EmptyTextStaysInsideTheView)
     view.refresh();
     const auto image = paintAlone (view, 400);
     EXPECT_GT (bxtest::countNear (image, { 10, 8, 300, 20 }, bxui::colours::textDim, 60), 20) << "the text is drawn";
-    EXPECT_EQ (inkIn (image, { 0, 60, 318, 400 }), 0) << "nothing below the view";
+    EXPECT_EQ (bxtest::inkIn (image, { 0, 60, 318, 400 }), 0) << "nothing below the view";
 }
 
 TEST (CurveView, RepaintsWhenTheKeyMovesByMoreThanAMillionth)

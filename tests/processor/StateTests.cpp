@@ -624,11 +624,13 @@ TEST (ProcessorState, RetiredSamplesAreFreedByTheTimerAfterThreeSeconds)
     EXPECT_TRUE (p.retiredSamples.empty());
 }
 
-TEST (ProcessorState, RestoreOnAHostThreadRunsBesideTheTimerAndPoolChanges)
+// Each restore replaces slot 5 while the editor copies the slot's reference: every copy is a
+// whole sample, never one being replaced or freed (the sanitizer builds report an unguarded copy).
+TEST (ProcessorState, RestoreOnAHostThreadRunsBesideTheTimerPoolChangesAndPoolCopies)
 {
     TempFolder temp;
     const auto a = writeWav (temp.folder.getChildFile ("a.wav"), 1, 3000);
-    const auto b = writeWav (temp.folder.getChildFile ("b.wav"), 2, 3000);
+    const auto b = writeWav (temp.folder.getChildFile ("b.wav"), 2, 5000);
 
     TorvinDrumsProcessor p;
     juce::MemoryBlock states[2];
@@ -652,75 +654,41 @@ TEST (ProcessorState, RestoreOnAHostThreadRunsBesideTheTimerAndPoolChanges)
         done = true;
     });
 
+    // The editor's copies, unsynchronised with anything else the test does.
+    std::atomic<int> copies { 0 };
+    std::thread editor ([&] {
+        while (! done)
+        {
+            if (const auto sample = p.poolSample (5))
+            {
+                const auto size = sample->samples.size();
+                EXPECT_TRUE (size == 3000u || size == 5000u) << size;
+                EXPECT_TRUE (sample->name == "a" || sample->name == "b");
+                ++copies;
+            }
+            std::this_thread::yield();
+        }
+    });
+
     int round = 0;
     while (! done)
     {
-        // The message thread meanwhile changes the pool and runs its timers.
+        // The message thread meanwhile changes the pool, runs its timers and frees what was
+        // retired at once.
         p.setPoolSlot (9, round % 2 == 0 ? dummySample ("factory:9") : nullptr);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         p.timerCallback();
+        p.freeRetiredSamples (juce::Time::getMillisecondCounter() + 10000);
         ++round;
     }
     host.join();
+    editor.join();
+    EXPECT_GT (copies, 0);
+    EXPECT_EQ (p.poolSample (-1), nullptr);
+    EXPECT_EQ (p.poolSample (bx::kPoolSlots), nullptr);
 
     EXPECT_TRUE (applyBytes (p, states[1]));
     ASSERT_NE (p.samplePool[5], nullptr);
     EXPECT_EQ (p.samplePool[5]->path, b.getFullPathName());
     EXPECT_FLOAT_EQ (plainValue (p, globalIndex (bx::GlobalParam::tempo)), 140.0f);
-}
-
-// The editor copies pool references on the message thread while a host restores states on its
-// own, each restore writing the slots: every copy is a whole sample, never one being replaced
-// or freed. Meant for the sanitizer builds (a thread sanitizer build reports an unguarded copy).
-TEST (ProcessorState, PoolCopiesBesideARestoreOnAHostThreadAreWholeSamples)
-{
-    TempFolder temp;
-    const auto a = writeWav (temp.folder.getChildFile ("a.wav"), 1, 3000);
-    const auto b = writeWav (temp.folder.getChildFile ("b.wav"), 1, 5000);
-
-    // Slot 5 swaps between the files; slot 6 is filled by one state and emptied by the other.
-    TorvinDrumsProcessor p;
-    juce::MemoryBlock states[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        TorvinDrumsProcessor source;
-        int used = -1;
-        source.importSample (k == 0 ? a : b, used, 5);
-        if (k == 0)
-            source.importSample (b, used, 6);
-        states[k] = stateOf (source);
-    }
-
-    std::atomic<bool> done { false };
-    std::thread host ([&] {
-        for (int i = 0; i < 200; ++i)
-            p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
-        done = true;
-    });
-
-    int copies = 0, seen = 0;
-    while (! done)
-    {
-        for (const int slot : { 5, 6 })
-        {
-            if (const auto sample = p.poolSample (slot))
-            {
-                const auto size = sample->samples.size();
-                EXPECT_TRUE (size == 3000u || size == 5000u) << size;
-                EXPECT_TRUE (sample->name == "a" || sample->name == "b");
-                ++seen;
-            }
-            ++copies;
-        }
-        // Retired samples freed meanwhile, as the timer does: a copy taken before still holds its own.
-        p.freeRetiredSamples (juce::Time::getMillisecondCounter() + 10000);
-    }
-    host.join();
-    EXPECT_GT (copies, 0);
-    EXPECT_GT (seen, 0);
-
-    EXPECT_EQ (p.poolSample (5)->name, "b");
-    EXPECT_EQ (p.poolSample (6), nullptr);
-    EXPECT_EQ (p.poolSample (-1), nullptr);
-    EXPECT_EQ (p.poolSample (bx::kPoolSlots), nullptr);
 }
