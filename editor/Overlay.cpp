@@ -3,6 +3,7 @@
 #include "editor/LookAndFeel.h"
 #include "editor/UiContext.h"
 #include "editor/pages/FxPage.h"
+#include "editor/pages/SeqPage.h"
 #include "editor/pages/SongPage.h"
 #include "model/Instruments.h"
 
@@ -13,7 +14,7 @@ Overlay::Overlay (UiContext* context, std::function<void (int)> showPageCallback
 {
     // One line per page, in tab order; a page that is not built yet is a plain Page.
     pages.add (new Page (ctx)); // TRACK: TrackPage (ctx, showPage)
-    pages.add (new Page (ctx)); // SEQUENCER: SeqPage (ctx)
+    pages.add (new SeqPage (ctx));
     pages.add (new FxPage (ctx));
     pages.add (new Page (ctx)); // MASTER: MasterPage (ctx)
     pages.add (new SongPage (ctx));
