@@ -21,6 +21,10 @@ namespace
 thread_local bool counting = false;
 thread_local std::size_t counted = 0;
 thread_local std::size_t freed = 0;
+thread_local bool (*filter) (const void*) = nullptr;
+thread_local const void* filterArg = nullptr;
+
+[[maybe_unused]] bool counts() { return counting && (filter == nullptr || filter (filterArg)); }
 } // namespace
 
 #if KELVANE_COUNT_ALLOCATIONS
@@ -32,21 +36,21 @@ extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (std::size_t size)
 {
-    if (counting)
+    if (counts())
         ++counted;
     return __libc_malloc (size);
 }
 
 extern "C" void* calloc (std::size_t count, std::size_t size)
 {
-    if (counting)
+    if (counts())
         ++counted;
     return __libc_calloc (count, size);
 }
 
 extern "C" void* realloc (void* p, std::size_t size)
 {
-    if (counting)
+    if (counts())
         ++counted;
     return __libc_realloc (p, size);
 }
@@ -54,14 +58,14 @@ extern "C" void* realloc (void* p, std::size_t size)
 // Over-aligned operator new ends here.
 extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
 {
-    if (counting)
+    if (counts())
         ++counted;
     return __libc_memalign (alignment, size);
 }
 
 extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 {
-    if (counting)
+    if (counts())
         ++counted;
     if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
         return 22; // EINVAL
@@ -74,7 +78,7 @@ extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t
 
 extern "C" void free (void* p)
 {
-    if (counting && p != nullptr)
+    if (p != nullptr && counts())
         ++freed;
     __libc_free (p);
 }
@@ -85,8 +89,20 @@ namespace bxtest
 {
 bool allocationCountingAvailable() { return KELVANE_COUNT_ALLOCATIONS != 0; }
 
-AllocationCount::AllocationCount() : start (counted), startFreed (freed) { counting = true; }
-AllocationCount::~AllocationCount() { counting = false; }
+AllocationCount::AllocationCount() : AllocationCount (nullptr, nullptr) {}
+AllocationCount::AllocationCount (bool (*onlyWhile) (const void*), const void* arg)
+    : start (counted), startFreed (freed), previousFilter (filter), previousArg (filterArg)
+{
+    filter = onlyWhile;
+    filterArg = arg;
+    counting = true;
+}
+AllocationCount::~AllocationCount()
+{
+    counting = false;
+    filter = previousFilter;
+    filterArg = previousArg;
+}
 std::size_t AllocationCount::allocations() const { return counted - start; }
 std::size_t AllocationCount::deallocations() const { return freed - startFreed; }
 } // namespace bxtest

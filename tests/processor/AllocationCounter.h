@@ -14,11 +14,15 @@ class AllocationCount
 {
 public:
     AllocationCount();
+    // Counts only the calls made while onlyWhile (arg) answers true; onlyWhile must not allocate.
+    AllocationCount (bool (*onlyWhile) (const void*), const void* arg);
     ~AllocationCount();
     size_t allocations() const;
     size_t deallocations() const;
 
 private:
     size_t start, startFreed;
+    bool (*previousFilter) (const void*);
+    const void* previousArg;
 };
 } // namespace bxtest

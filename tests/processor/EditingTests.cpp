@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "ProcessorRig.h"
 
 #include "model/FactoryKits.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace bxtest;
@@ -284,4 +286,54 @@ TEST (ProcessorEditing, PatternsAndTracksCopyPasteAndGenerate)
         differs = ! samePattern (first, p.project->patterns[10]);
     }
     EXPECT_TRUE (differs);
+}
+
+// The audio thread waits on the model lock, so the copies and pastes allocate and free their
+// clipboard copies and scratch patterns only while it is free.
+TEST (ProcessorEditing, ClipboardsAllocateAndFreeNothingUnderTheModelLock)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    TorvinDrumsProcessor p;
+    const auto held = +[] (const void* lock) {
+        const auto& spin = *static_cast<const juce::SpinLock*> (lock);
+        if (! spin.tryEnter())
+            return true;
+        spin.exit();
+        return false;
+    };
+    const void* lock = &p.engine.modelLock;
+
+    {
+        // The probe sees what happens under the lock, and only that.
+        const AllocationCount probe (held, lock);
+        volatile void* outside = std::malloc (32);
+        {
+            const juce::SpinLock::ScopedLockType scoped (p.engine.modelLock);
+            volatile void* inside = std::malloc (32);
+            std::free (const_cast<void*> (inside));
+        }
+        std::free (const_cast<void*> (outside));
+        ASSERT_EQ (probe.allocations(), 1u);
+        ASSERT_EQ (probe.deallocations(), 1u);
+    }
+
+    const AllocationCount underLock (held, lock);
+    for (int round = 0; round < 2; ++round) // the second round replaces (and frees) the first copies
+    {
+        p.copyTrack (3, 2);
+        p.pasteTrack (4, 5);
+        p.copyPattern (3);
+        p.pastePattern (6);
+        p.copyKit (p.currentKit.load());
+        p.copyKit (9);
+        p.pasteKit (10);
+        p.generatePattern (7, 1, 0.5f);
+    }
+    EXPECT_EQ (underLock.allocations(), 0u);
+    EXPECT_EQ (underLock.deallocations(), 0u);
+    EXPECT_NE (p.trackClipboard, nullptr);
+    EXPECT_NE (p.patternClipboard, nullptr);
+    EXPECT_NE (p.kitClipboard, nullptr);
 }
