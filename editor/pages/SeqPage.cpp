@@ -2,6 +2,7 @@
 
 #include "editor/PatternSlot.h"
 #include "editor/UiContext.h"
+#include "editor/pages/PageViews.h"
 #include "engine/Engine.h"
 #include "model/BeatGenerator.h"
 #include "model/Instruments.h"
@@ -146,7 +147,7 @@ void SeqPage::buildStepSection()
                  [] (float x) { return signedText (x) + "/48"; }, "Nudges the step early or late, in 48ths of a step."),
              x0 + 266, 66);
 
-    // The lock list of the picked step joins here, at (10, 150, 400, 186).
+    makeLockList (*this, { x0 + 10, 150, 400, 186 }, ctx);
 }
 
 void SeqPage::buildTrackSection()

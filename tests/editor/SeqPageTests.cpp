@@ -6,6 +6,7 @@
 
 #include "editor/LookAndFeel.h"
 #include "editor/PatternSlot.h"
+#include "editor/pages/PageViews.h"
 #include "editor/pages/SeqPage.h"
 #include "model/Instruments.h"
 #include "model/Params.h"
@@ -136,6 +137,14 @@ struct SeqRig : bxtest::FaceplateRig
             patternX, [id] (C& c) { return c.binding.midiId == id; }, juce::String (id));
     }
 
+    // The lock list, which lies on top of the STEP controls and under everything after them.
+    bxui::LockList& lockList()
+    {
+        auto* list = dynamic_cast<bxui::LockList*> (page().children[9]);
+        EXPECT_NE (list, nullptr);
+        EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (10, 150, 400, 186));
+        return *list;
+    }
     void click (bxui::Btn& b)
     {
         const juce::Point<float> at (5.0f, 5.0f);
@@ -296,7 +305,11 @@ TEST (SeqPage, TrigTogglesAndClearLocksEmptiesThePickedStep)
     }
 
     rig.pick (1, 6);
+    auto& list = rig.lockList();
+    EXPECT_EQ (list.signature.retainCharacters (":").length(), 3) << "three locks listed";
     rig.click (rig.button (stepX, "CLEAR LOCKS"));
+    rig.tick();
+    EXPECT_FALSE (list.signature.containsChar (':')) << "the list shows no locks";
     EXPECT_EQ (rig.track (0, 1).steps[6].lockCount, 0);
     EXPECT_EQ (rig.ctx().trackCache.steps[6].lockCount, 0);
     EXPECT_EQ (rig.track (0, 1).steps[6].trig, 1) << "the rest of the step stays";
