@@ -46,6 +46,21 @@ uint32_t nextSeed() { return (uint32_t) juce::Random::getSystemRandom().nextInt(
 int nearest (float x) { return (int) std::nearbyint (x); }
 
 bool stepPicked (const UiContext& ctx) { return ctx.pickedStep >= 0 && ctx.pickedStep < bx::kNumSteps; }
+
+// One byte of the selected track's sequence (length, speed, play mode), shown from the cache and
+// written through editTrack.
+ParamBinding trackSetting (UiContext* c, const juce::String& name, const juce::String& label, int lo, int hi,
+                           int defaultValue, uint8_t bx::TrackSeq::*field, std::function<juce::String (float)> text,
+                           const juce::String& help)
+{
+    return makeBinding (
+        name, label, (float) lo, (float) hi, (float) defaultValue, true, [c, field] { return (float) (c->trackCache.*field); },
+        [c, field, lo, hi] (float x) {
+            const auto value = (uint8_t) truncated (x, lo, hi);
+            c->editTrack ([field, value] (bx::TrackSeq& seq) { seq.*field = value; });
+        },
+        std::move (text), help);
+}
 } // namespace
 
 SeqPage::SeqPage (UiContext* context) : Page (context)
@@ -158,32 +173,20 @@ void SeqPage::buildTrackSection()
         return "TRACK " + juce::String (t + 1) + "  -  " + juce::String (c->modelOf (t).name).toUpperCase();
     });
 
-    addKnob (makeBinding (
-                 "Track Length", "LENGTH", 1.0f, 64.0f, 16.0f, true, [c] { return (float) c->trackCache.length; },
-                 [c] (float x) {
-                     const auto length = (uint8_t) truncated (x, 1, bx::kNumSteps);
-                     c->editTrack ([length] (bx::TrackSeq& seq) { seq.length = length; });
-                 },
+    addKnob (trackSetting (
+                 c, "Track Length", "LENGTH", 1, bx::kNumSteps, 16, &bx::TrackSeq::length,
                  [] (float x) { return juce::String (juce::roundToInt (x)) + " steps"; },
                  "Steps in this track, 1 to 64. Give tracks different lengths for polyrhythms."),
              x0 + 10, 22);
 
-    auto speed = makeBinding (
-        "Track Speed", "SPEED", 0.0f, 8.0f, 4.0f, true, [c] { return (float) c->trackCache.speed; },
-        [c] (float x) {
-            const auto speed = (uint8_t) truncated (x, 0, 8);
-            c->editTrack ([speed] (bx::TrackSeq& seq) { seq.speed = speed; });
-        },
-        [] (float x) { return choiceText (bx::kSpeedNames, x); }, "How fast this track steps compared with the tempo.");
+    auto speed = trackSetting (
+        c, "Track Speed", "SPEED", 0, 8, 4, &bx::TrackSeq::speed, [] (float x) { return choiceText (bx::kSpeedNames, x); },
+        "How fast this track steps compared with the tempo.");
     speed.choices = &bx::kSpeedNames;
     addChoice (std::move (speed), x0 + 86, 26, 100);
 
-    auto order = makeBinding (
-        "Play Mode", "PLAY MODE", 0.0f, 11.0f, 0.0f, true, [c] { return (float) c->trackCache.playMode; },
-        [c] (float x) {
-            const auto mode = (uint8_t) truncated (x, 0, 11);
-            c->editTrack ([mode] (bx::TrackSeq& seq) { seq.playMode = mode; });
-        },
+    auto order = trackSetting (
+        c, "Play Mode", "PLAY MODE", 0, 11, 0, &bx::TrackSeq::playMode,
         [] (float x) { return choiceText (bx::kStepOrderNames, x); }, "The order the track runs through its steps.");
     order.choices = &bx::kStepOrderNames;
     addChoice (std::move (order), x0 + 196, 26, 120);
