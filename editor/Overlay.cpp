@@ -3,6 +3,7 @@
 #include "editor/LookAndFeel.h"
 #include "editor/UiContext.h"
 #include "editor/pages/FxPage.h"
+#include "editor/pages/MasterPage.h"
 #include "editor/pages/SeqPage.h"
 #include "editor/pages/SongPage.h"
 #include "model/Instruments.h"
@@ -16,7 +17,7 @@ Overlay::Overlay (UiContext* context, std::function<void (int)> showPageCallback
     pages.add (new Page (ctx)); // TRACK: TrackPage (ctx, showPage)
     pages.add (new SeqPage (ctx));
     pages.add (new FxPage (ctx));
-    pages.add (new Page (ctx)); // MASTER: MasterPage (ctx)
+    pages.add (new MasterPage (ctx));
     pages.add (new SongPage (ctx));
     pages.add (new Page (ctx)); // SAMPLES: SamplesPage (ctx)
     pages.add (new Page (ctx)); // SETTINGS: SettingsPage (ctx)

@@ -3,7 +3,9 @@
 // Pieces shared by the editor tests: a processor with a faceplate built off the desktop,
 // synthesised mouse events, and pixels of a component.
 
+#include "editor/LookAndFeel.h"
 #include "editor/Root.h"
+#include "editor/pages/Page.h"
 #include "engine/Engine.h"
 #include "processor/TorvinDrumsProcessor.h"
 
@@ -141,6 +143,36 @@ struct RepaintLog : juce::CachedComponentImage
 private:
     explicit RepaintLog (juce::Component& c) : owner (c) {}
 };
+
+// The one control among a page's children bound to controller target id (a test failure when
+// there is none or more than one).
+template <typename Control>
+Control* boundControl (const bxui::Page& page, int id)
+{
+    Control* found = nullptr;
+    for (auto* child : page.children)
+        if (auto* c = dynamic_cast<Control*> (child); c != nullptr && c->binding.midiId == id)
+        {
+            EXPECT_EQ (found, nullptr) << "one control per target " << id;
+            found = c;
+        }
+    if (found == nullptr)
+        ADD_FAILURE() << "no control for target " << id;
+    return found;
+}
+
+// The height a page text item takes when laid out as the page draws it, with no height limit.
+inline float laidOutHeight (const bxui::Page::TextItem& item)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::left);
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.setLineSpacing (item.fontHeight * 0.32f);
+    s.append (item.text, bxui::font (item.fontHeight, item.fontHeight < 11.0f), bxui::colours::text);
+    juce::TextLayout layout;
+    layout.createLayout (s, (float) item.bounds.getWidth());
+    return layout.getHeight();
+}
 
 // Entry `item` of a menu: id, text, ticked, enabled.
 struct MenuEntry

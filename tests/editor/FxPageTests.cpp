@@ -26,16 +26,7 @@ struct FxRig : bxtest::FaceplateRig
     template <typename Control>
     Control& control (int id)
     {
-        Control* found = nullptr;
-        for (auto* child : page.children)
-            if (auto* c = dynamic_cast<Control*> (child); c != nullptr && c->binding.midiId == id)
-            {
-                EXPECT_EQ (found, nullptr) << "one control per target " << id;
-                found = c;
-            }
-        if (found == nullptr)
-            ADD_FAILURE() << "no control for target " << id;
-        return *found;
+        return *bxtest::boundControl<Control> (page, id);
     }
     bxui::Knob& knob (int id) { return control<bxui::Knob> (id); }
     bxui::Knob& sendKnob (int bus, int track) { return knob (ControllerTarget::trackParam (track, bus == 0 ? TP::fx1 : TP::fx2)); }
@@ -86,18 +77,6 @@ const TypeRow kTypes[bx::kNumSendFxTypes] = {
     { { "PITCH", "DECAY", "CHORD", "DAMP" }, "Resonator: tuned comb filters that ring like strings." },
 };
 
-// The layout of a text item as the page draws it, with no height limit.
-float laidOutHeight (const bxui::Page::TextItem& item)
-{
-    juce::AttributedString s;
-    s.setJustification (juce::Justification::left);
-    s.setWordWrap (juce::AttributedString::byWord);
-    s.setLineSpacing (item.fontHeight * 0.32f);
-    s.append (item.text, bxui::font (item.fontHeight, item.fontHeight < 11.0f), bxui::colours::text);
-    juce::TextLayout layout;
-    layout.createLayout (s, (float) item.bounds.getWidth());
-    return layout.getHeight();
-}
 } // namespace
 
 TEST (FxPage, KnobNamesAndHelpFollowTheTypeOfEachBus)
@@ -365,7 +344,7 @@ TEST (FxPage, EveryTextFitsItsPlaceForEveryType)
         for (const auto& item : rig.page.texts)
         {
             SCOPED_TRACE (item.text);
-            EXPECT_LE (laidOutHeight (item), (float) item.bounds.getHeight());
+            EXPECT_LE (bxtest::laidOutHeight (item), (float) item.bounds.getHeight());
         }
     }
 }
