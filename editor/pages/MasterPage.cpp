@@ -2,6 +2,7 @@
 
 #include "editor/UiContext.h"
 #include "editor/pages/Meters.h"
+#include "editor/pages/PageViews.h"
 #include "engine/fx/MasterChain.h"
 #include "model/Params.h"
 #include "processor/TorvinDrumsProcessor.h"
@@ -69,6 +70,10 @@ void MasterPage::buildEqualiser()
 {
     addSection ("EQUALIZER  -  8 BANDS", 0, 0, 600, pageHeight);
     addSwitch (GP::eqon, "Switches the master equalizer in and out.", 536);
+    auto* context = ctx;
+    addWidget (std::make_unique<CurveView> ([context] (float x) { return eqCurve (*context, x); },
+                                            [context] { return eqChangeKey (*context); }, "20 Hz - 20 kHz   +/-18 dB"),
+               { 10, 26, 580, 150 });
 
     for (int i = 0; i < bx::numEqBands; ++i)
         addKnob (makeGlobalBinding (ctx->processor, GP::eq1 + i), 44 + knobWidth * i, 188);

@@ -6,6 +6,7 @@
 #include "editor/LookAndFeel.h"
 #include "editor/pages/MasterPage.h"
 #include "editor/pages/Meters.h"
+#include "editor/pages/PageViews.h"
 #include "engine/fx/MasterChain.h"
 #include "model/Params.h"
 #include "processor/ControllerLinks.h"
@@ -42,6 +43,7 @@ struct MasterRig : bxtest::FaceplateRig
         EXPECT_NE (found, nullptr);
         return *found;
     }
+    bxui::CurveView& curve() { return widget<bxui::CurveView>(); }
     bxui::GrMeter& grMeter() { return widget<bxui::GrMeter>(); }
     bxui::OutMeter& outMeter() { return widget<bxui::OutMeter>(); }
 
@@ -75,6 +77,11 @@ struct MasterRig : bxtest::FaceplateRig
 
 // Where a frequency lies across the curve: 20 Hz at 0, 20 kHz at 1, logarithmic.
 float xOf (float frequency) { return std::log (frequency / 20.0f) / std::log (1000.0f); }
+
+// Where the curve view draws a value v (-1..1) in a view 150 high: +1 lies 6 px below the top.
+float curveY (float v) { return 75.0f - 69.0f * v; }
+// The view column of x in 0..1 in a view 580 wide (4 px margins).
+int curveColumn (float x) { return 4 + juce::roundToInt (x * 572.0f); }
 
 // The linear peak whose bar shows level (0 < level <= 1).
 float peakFor (float level) { return std::pow (10.0f, (48.0f * level - 48.0f) / 20.0f); }
@@ -176,6 +183,85 @@ TEST (MasterPage, EqChangeKeyMovesWithEveryBand)
     rig.processor.setGlobalParameter (eq1, 1.0f);
     rig.processor.setGlobalParameter (eq2, -1.0f);
     EXPECT_GT (std::fabs (bxui::MasterPage::eqChangeKey (rig.ctx()) - base), 1.0e-6f);
+}
+
+TEST (MasterPage, CurveViewDrawsTheEqualiserAndRepaintsWhenABandMoves)
+{
+    MasterRig rig;
+    auto& view = rig.curve();
+    EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (10, 26, 580, 150));
+    EXPECT_EQ (view.caption, "20 Hz - 20 kHz   +/-18 dB");
+
+    const float oneBand[bx::numEqBands] = { 0, 0, 0, 0, 15, 0, 0, 0 };
+    rig.setGains (oneBand);
+    for (float x : { 0.0f, 0.3f, xOf (1600.0f), 1.0f })
+        EXPECT_EQ (view.curveFn (x), bxui::MasterPage::eqCurve (rig.ctx(), x)) << x;
+    EXPECT_EQ (view.changeKeyFn(), bxui::MasterPage::eqChangeKey (rig.ctx()));
+
+    // The peak is drawn 15/18 of the half height above the middle at 1.6 kHz; at 20 Hz the line is flat.
+    view.refresh();
+    const auto image = bxtest::snapshot (view);
+    bxtest::keepShot (image, "master-eq-curve");
+    const auto near = [&image] (int column, float y) {
+        return bxtest::countNear (image, { column - 1, (int) y - 2, 3, 5 }, bxui::colours::accent, 60);
+    };
+    EXPECT_GT (near (curveColumn (xOf (1600.0f)), curveY (15.0f / 18.0f)), 0);
+    EXPECT_EQ (near (curveColumn (xOf (1600.0f)), curveY (0.0f)), 0) << "nothing on the middle line under the peak";
+    EXPECT_GT (near (curveColumn (0.0f), curveY (0.0f)), 0);
+
+    // A band that moves repaints the view at the next tick; an unchanged one does not.
+    auto& log = bxtest::RepaintLog::on (view);
+    struct Step
+    {
+        const char* what;
+        int band;
+        float gain;
+        size_t repaints;
+    };
+    const Step steps[] = {
+        { "unchanged", 4, 15.0f, 0 },
+        { "the low shelf moves", 0, 3.0f, 1 },
+        { "the top shelf moves", 7, -0.5f, 1 },
+        { "a band moves and comes back", 2, 0.0f, 0 },
+        { "the equaliser is switched off", -1, 0.0f, 0 },
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        log.areas.clear();
+        if (s.band >= 0)
+            rig.processor.setGlobalParameter (eq1 + s.band, s.gain);
+        else
+            rig.processor.setGlobalParameter (eqon, 0.0f);
+        rig.page.refresh();
+        EXPECT_EQ (log.areas.size(), s.repaints);
+    }
+}
+
+TEST (MasterPage, ChildrenInTheOrderTheyAreBuilt)
+{
+    MasterRig rig;
+    juce::StringArray order;
+    for (auto* child : rig.page.children)
+    {
+        if (auto* knob = dynamic_cast<bxui::Knob*> (child))
+            order.add (bx::globalParamDescriptor (knob->binding.midiId - 3000).id);
+        else if (auto* box = dynamic_cast<bxui::ChoiceBox*> (child))
+            order.add (bx::globalParamDescriptor (box->binding.midiId - 3000).id);
+        else if (dynamic_cast<bxui::Btn*> (child) != nullptr)
+            order.add ("ON");
+        else if (dynamic_cast<bxui::CurveView*> (child) != nullptr)
+            order.add ("curve");
+        else if (dynamic_cast<bxui::GrMeter*> (child) != nullptr)
+            order.add ("gr");
+        else if (dynamic_cast<bxui::OutMeter*> (child) != nullptr)
+            order.add ("out");
+        else
+            order.add ("?");
+    }
+    EXPECT_EQ (order.joinIntoString (" "), "ON curve eq1 eq2 eq3 eq4 eq5 eq6 eq7 eq8 "
+                                           "ON compmode compsc compthr compratio compatk comprel compgain compmix gr "
+                                           "mfilter mdrive master out");
 }
 
 TEST (MasterPage, OutMeterLevels)
@@ -430,7 +516,7 @@ TEST (MasterPage, ControlsSitOnTheirGlobalParameters)
         EXPECT_NEAR (rig.liveGlobal (c.global), value, 1.0e-3f * (descriptor.maxValue - descriptor.minValue));
         EXPECT_NEAR (binding->get(), rig.liveGlobal (c.global), 1.0e-6f);
     }
-    EXPECT_EQ (page.children.size(), (int) cases.size() + 2 + 2) << "the controls, two ON buttons and two meters";
+    EXPECT_EQ (page.children.size(), (int) cases.size() + 2 + 3) << "the controls, two ON buttons, the curve and two meters";
 
     // The band knobs show and take decibels; a double-click flattens a band.
     auto& band3 = *bxtest::boundControl<bxui::Knob> (page, ControllerTarget::globalParam (eq3));
@@ -539,6 +625,12 @@ TEST (MasterPage, DrawsOverTheFaceplate)
 
     // In root coordinates the page lies at (30, 86).
     const auto onRoot = [] (juce::Rectangle<int> r) { return r.translated (30, 86); };
+    for (int i = 0; i < bx::numEqBands; ++i)
+    {
+        const float x = xOf (bandCentres[i]);
+        const auto spot = onRoot ({ 10 + curveColumn (x) - 1, 26 + (int) curveY (bxui::MasterPage::eqCurve (rig.ctx(), x)) - 2, 3, 5 });
+        EXPECT_GT (bxtest::countNear (image, spot, bxui::colours::accent, 60), 0) << "the curve at " << bandCentres[i] << " Hz";
+    }
     for (const auto& section : rig.page.sections)
         EXPECT_GT (bxtest::countNear (image, onRoot (section.bounds).translated (0, 20).withHeight (6), bxui::colours::panel, 2), 100);
     EXPECT_GT (bxtest::countNear (image, onRoot ({ 536, 4, 54, 18 }), bxui::colours::accent, 10), 300) << "EQ ON lit";
@@ -548,4 +640,19 @@ TEST (MasterPage, DrawsOverTheFaceplate)
         << "left";
     EXPECT_NEAR (barPixels (image, onRoot ({ 1030, 142, 298, 7 })) / (298.0f * 7.0f), bxui::OutMeter::levelOf (0.35f), 0.03f)
         << "right";
+
+    // Both switched off and silent: unlit buttons, empty bars, and the curve still shows the bands.
+    rig.processor.setGlobalParameter (eqon, 0.0f);
+    rig.processor.setGlobalParameter (compon, 0.0f);
+    rig.setReduction (0.0f);
+    rig.setPeaks (0.0f, 0.0f);
+    rig.root->refreshAll();
+    const auto off = bxtest::snapshot (*rig.root);
+    bxtest::keepShot (off, "master-page-off");
+    EXPECT_LT (bxtest::countNear (off, onRoot ({ 536, 4, 54, 18 }), bxui::colours::accent, 10), 20);
+    EXPECT_EQ (barPixels (off, onRoot ({ 620, 181, 378, 13 })), 0);
+    EXPECT_EQ (barPixels (off, onRoot ({ 1030, 125, 298, 24 })), 0);
+    EXPECT_GT (bxtest::countNear (off, onRoot ({ 10 + curveColumn (0.0f) - 1, 26 + (int) curveY (bxui::MasterPage::eqCurve (rig.ctx(), 0.0f)) - 2, 3, 5 }),
+                                  bxui::colours::accent, 60),
+               0);
 }
