@@ -92,7 +92,46 @@ juce::String formatParamValue (const bx::ParamDescriptor& d, float value)
 
 UiContext::UiContext (TorvinDrumsProcessor& owner) : processor (&owner), engine (&owner.engine) {}
 
-UiContext::~UiContext() = default;
+UiContext::~UiContext() { closeFileDialog(); }
+
+void UiContext::openFileDialog (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                                std::function<void (const juce::File&)> onChosen)
+{
+    closeFileDialog();
+    if (chooser == nullptr)
+        return;
+    workingDirectoryBeforeDialog = juce::File::getCurrentWorkingDirectory();
+    fileDialogDone = std::move (onChosen);
+    fileChooser = std::move (chooser);
+    // The chooser belongs to this context and drops its callback when it goes.
+    fileChooser->launchAsync (flags, [this] (const juce::FileChooser& chosen) { fileDialogFinished (chosen.getResult()); });
+}
+
+void UiContext::fileDialogFinished (const juce::File& chosen)
+{
+    restoreWorkingDirectory();
+    const auto done = std::move (fileDialogDone);
+    fileDialogDone = nullptr;
+    if (done)
+        done (chosen);
+}
+
+void UiContext::closeFileDialog()
+{
+    // A dialog closed this way never completes: no result is handed on.
+    fileDialogDone = nullptr;
+    fileChooser.reset();
+    restoreWorkingDirectory();
+}
+
+void UiContext::restoreWorkingDirectory()
+{
+    if (workingDirectoryBeforeDialog == juce::File())
+        return;
+    if (workingDirectoryBeforeDialog != juce::File::getCurrentWorkingDirectory())
+        workingDirectoryBeforeDialog.setAsCurrentWorkingDirectory();
+    workingDirectoryBeforeDialog = juce::File();
+}
 
 int UiContext::selectedTrack() const { return juce::jlimit (0, bx::kNumTracks - 1, engine->selectedTrack.load()); }
 

@@ -57,6 +57,9 @@ public:
     juce::uint32 messageTime = 0;
     std::unique_ptr<juce::FileChooser> fileChooser;
     int lastSelectedTrack = -1;
+    // The working directory from before the open dialog, and where its result goes.
+    juce::File workingDirectoryBeforeDialog;
+    std::function<void (const juce::File&)> fileDialogDone;
 
     // Engine indices as the editor uses them: clamped.
     int selectedTrack() const;
@@ -78,6 +81,18 @@ public:
     juce::String macroName (int track, int macro) const;
     juce::String paramText (int track, int param, float value) const;
 
+    // Opens chooser as the one file dialog, closing the one that was open. onChosen receives the
+    // chosen file, or the empty file when the dialog was cancelled. JUCE's Linux dialog moves the
+    // process's working directory (the host's, inside a plug-in) to the chosen folder and leaves it
+    // there: the directory of before comes back when the dialog completes, is replaced or closed,
+    // or the context goes.
+    void openFileDialog (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                         std::function<void (const juce::File&)> onChosen);
+    // The open dialog's completion (JUCE calls it; tests may too): puts the working directory
+    // back, then hands chosen to the dialog's onChosen, once.
+    void fileDialogFinished (const juce::File& chosen);
+    void closeFileDialog();
+
     // The first lock on param among a step's used entries, or null.
     static const bx::StepLock* findLock (const bx::Step& step, int param);
     static bx::StepLock* findLock (bx::Step& step, int param);
@@ -85,6 +100,7 @@ public:
 private:
     // The picked step of the cache when a step is picked and track is the selected one.
     const bx::Step* pickedCachedStep (int track) const;
+    void restoreWorkingDirectory();
 
     JUCE_DECLARE_NON_COPYABLE (UiContext)
 };

@@ -203,4 +203,27 @@ inline std::vector<int> ids (const juce::PopupMenu& menu)
             result.push_back (e.id);
     return result;
 }
+
+// The submenu of the entry with this text, or null.
+inline const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+// A fresh folder in the temporary folder for one test, removed with everything in it afterwards.
+struct TempFolder
+{
+    explicit TempFolder (const juce::String& prefix = "kelvane-test")
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, "", false))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
 } // namespace bxtest

@@ -31,6 +31,20 @@ Function x11Function (const char* name)
     return x11() != nullptr ? reinterpret_cast<Function> (dlsym (x11(), name)) : nullptr;
 }
 
+// For a test body that opens windows: skips it without a display (fails it in CI), and sets the
+// error handler below.
+#define KELVANE_REQUIRE_DISPLAY()           \
+    do                                      \
+    {                                       \
+        if (! bxtest::hasDisplay())         \
+        {                                   \
+            if (bxtest::displayRequired())  \
+                FAIL() << "no X display";   \
+            GTEST_SKIP() << "no X display"; \
+        }                                   \
+        bxtest::ignoreXErrors();            \
+    } while (false)
+
 // Without a window manager the first window of a process draws X errors (a BadAtom among them)
 // that Xlib's default handler turns into an exit. JUCE installs a lenient handler only inside a
 // JUCEApplication; a test process installs this one.
