@@ -2,6 +2,7 @@
 
 #include "editor/LookAndFeel.h"
 #include "editor/UiContext.h"
+#include "editor/pages/ControllerMenu.h"
 #include "processor/ControllerLinks.h"
 #include "processor/TorvinDrumsProcessor.h"
 
@@ -129,14 +130,7 @@ void Knob::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetail
         setValue (binding.range().convertFrom0to1 (juce::jlimit (0.0f, 1.0f, binding.normalisedValue() + 0.02f * d)));
 }
 
-juce::String Knob::linkedSource (int target) const
-{
-    const auto& map = ctx->processor->controllerMap;
-    for (int source = 0; source < ControllerMap::kSize; ++source)
-        if (map.targets[source].load() == target)
-            return controllerSourceName (source);
-    return {};
-}
+juce::String Knob::linkedSource (int target) const { return linkedSourceName (ctx->processor->controllerMap, target); }
 
 juce::PopupMenu Knob::buildMenu() const
 {
