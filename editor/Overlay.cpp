@@ -5,6 +5,7 @@
 #include "editor/pages/FxPage.h"
 #include "editor/pages/MasterPage.h"
 #include "editor/pages/SeqPage.h"
+#include "editor/pages/SettingsPage.h"
 #include "editor/pages/SongPage.h"
 #include "model/Instruments.h"
 
@@ -20,7 +21,7 @@ Overlay::Overlay (UiContext* context, std::function<void (int)> showPageCallback
     pages.add (new MasterPage (ctx));
     pages.add (new SongPage (ctx));
     pages.add (new Page (ctx)); // SAMPLES: SamplesPage (ctx)
-    pages.add (new Page (ctx)); // SETTINGS: SettingsPage (ctx)
+    pages.add (new SettingsPage (ctx));
     jassert (pages.size() == numPages);
 
     for (auto* page : pages)
