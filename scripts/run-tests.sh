@@ -21,7 +21,8 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DKELVANE_PLUGINS=OFF -DKELVANE_BENCH=OFF
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# The editor's window tests (dialogs, the overwrite question, keyboard focus) need a display here too.
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 # Every reader of outside data under libFuzzer for a bounded time, all targets at once, each on a
 # copy of its seed corpus so that the repository is left as it was. Any crash, leak, hang or
