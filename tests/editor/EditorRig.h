@@ -214,10 +214,11 @@ inline const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce
 }
 
 // A fresh folder in the temporary folder for one test, removed with everything in it afterwards.
+// Its name is unique across processes: tests run side by side.
 struct TempFolder
 {
     explicit TempFolder (const juce::String& prefix = "kelvane-test")
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

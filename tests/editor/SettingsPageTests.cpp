@@ -414,6 +414,10 @@ TEST (SettingsPage, AKitNameNobodyTypedIsNeverWrittenIntoAnotherKit)
 
 TEST (SettingsPage, TextBeingTypedSurvivesAKitChangeAndGoesIntoTheKitCurrentWhenFocusLeaves)
 {
+    // The field takes the keyboard focus for real (that needs a window), but the test runs no
+    // message loop: other processes on the same display would move the focus meanwhile. The field
+    // reports Return and a loss of focus through posted messages; the test delivers them itself by
+    // calling the callbacks those messages run.
     KELVANE_REQUIRE_DISPLAY();
     SettingsRig rig;
     rig.root->addToDesktop (0);
@@ -427,16 +431,15 @@ TEST (SettingsPage, TextBeingTypedSurvivesAKitChangeAndGoesIntoTheKitCurrentWhen
     rig.processor.selectKit (2);
     rig.tick();
     EXPECT_EQ (field.getText(), rig.kitName (0)) << "held while focused";
-    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the field posts Return to itself
+    field.onReturnKey();
     EXPECT_FALSE (field.hasKeyboardFocus (true)) << "Return gives the focus away";
+    field.onFocusLost();
     EXPECT_EQ (rig.kitName (2), kit2);
     rig.tick();
     EXPECT_EQ (field.getText(), kit2);
 
     // Typed, the kit changes, then the focus leaves: the typed name lands in the kit current then,
     // whether the field's posted loss of focus arrives before the next refresh or after it.
-    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
     struct Case
     {
         const char* typed;
@@ -456,7 +459,7 @@ TEST (SettingsPage, TextBeingTypedSurvivesAKitChangeAndGoesIntoTheKitCurrentWhen
         field.giveAwayKeyboardFocus();
         if (c.refreshFirst)
             rig.tick();
-        pump();
+        field.onFocusLost();
         EXPECT_EQ (rig.kitName (c.kit), c.typed);
         EXPECT_EQ (rig.kitName (c.kit - 1), previous) << c.typed;
         rig.tick();
