@@ -5,7 +5,7 @@
 #include "engine/Voice.h"
 
 #include "model/Instruments.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "engine/Voice.h"
 
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

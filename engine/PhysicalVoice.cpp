@@ -3,7 +3,7 @@
 // by a noise burst (string, tube). Rattle noise can be laid over either.
 
 #include "engine/Voice.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

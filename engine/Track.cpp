@@ -1,7 +1,7 @@
 #include "engine/Engine.h"
 #include "model/Instruments.h"
 #include "model/Params.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

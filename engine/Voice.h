@@ -5,7 +5,7 @@
 // prepare, and a voice never adds a non-finite value to its caller's buffer.
 
 #include "engine/Dsp.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 #include "model/VoiceParams.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "engine/Voice.h"
 
 #include "engine/wavetables/Bank.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "model/Instruments.h"
 #include "model/Project.h"
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
-#include "model/StepTools.h"
+// The step tools: rotation and the Euclidean and random fills of a TrackSeq.
 
 #include "model/Project.h"
+#include "model/Random.h"
 
 #include <algorithm>
 

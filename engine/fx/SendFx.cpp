@@ -1,5 +1,7 @@
 #include "engine/fx/SendFx.h"
 
+#include "model/Random.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -1371,10 +1373,7 @@ void SendFx::processDistortion (const float* inL, const float* inR, float* outL,
         const float k = onePoleCoefficient (600.0f * std::exp2 (5.0f * p[2]), sr);
         for (int s = 0; s < n; ++s)
         {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            const float r = float (seed) * 2.3283064e-10f;
+            const float r = randomDraw (seed);
             crushPhase += step * (1.0f + (2.0f * r - 1.0f) * jitter);
             if (crushPhase >= 1.0f)
             {

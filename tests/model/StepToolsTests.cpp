@@ -1,4 +1,4 @@
-#include "model/StepTools.h"
+#include "model/Random.h"
 
 #include "model/PatternText.h"
 #include "model/Project.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The step tools themselves are TrackSeq members (model/Project.h); this header adds the
-// integer hash and the random draw shared by every seeded sequence of the model.
+// The integer hash and the random draw shared by every seeded sequence of the model and the
+// engine.
 
 #include <cstdint>
 
