@@ -3,12 +3,13 @@
 // Small DSP pieces shared by the track path, the voices, the send effects and the master chain.
 // Pure functions and plain records: nothing here allocates on the audio thread or keeps hidden state.
 
+#include "engine/DelayLine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace bx
 {
@@ -140,81 +141,21 @@ inline float log2Fast (float x) noexcept
     return octaves + ln * 1.44269504f;
 }
 
-// Ring delay whose length is a power of two. Writers store at writePos, then advance it.
-struct DelayLine
+// One-pole low-pass: the coefficient for a corner at hz, and one step of state towards x.
+inline float onePoleCoefficient (float hz, float sampleRate) noexcept
 {
-    std::vector<float> buffer; // sized by the owner's prepare
-    int mask = 0;              // length - 1
-    int writePos = 0;          // next slot to write
-};
-
-// Sizes the line to the smallest power of two holding minSamples and clears it.
-// Keeps the allocation when the length is unchanged, so a repeated prepare costs only the clear.
-void sizeDelayLine (DelayLine& line, int minSamples);
-
-// Zeroes the contents and the write position without touching the allocation.
-inline void clearDelayLine (DelayLine& line) noexcept
-{
-    std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
-    line.writePos = 0;
+    return std::exp (-dspTwoPi * hz / sampleRate);
 }
 
-inline void writeDelay (DelayLine& line, float x) noexcept
+inline float onePole (float& state, float x, float k) noexcept
 {
-    if (line.buffer.empty())
-        return;
-    line.buffer[(size_t) line.writePos] = x;
-    line.writePos = (line.writePos + 1) & line.mask;
+    state = (1.0f - k) * x + k * state;
+    return state;
 }
 
-// Linear read `delay` samples behind the write position `writePos` (so a delay of 1 reads the sample
-// written just before it). Block code reads ahead of its writes by passing the position directly.
-inline float readDelayAt (const DelayLine& line, int writePos, double delay) noexcept
-{
-    if (line.buffer.empty())
-        return 0.0f;
-    const double hi = std::max (1.0, double (line.mask - 2));
-    const double d = std::isfinite (delay) ? std::clamp (delay, 1.0, hi) : 1.0;
-    double p = double (writePos) - d;
-    if (p < 0.0)
-        p += double (line.mask + 1);
-    const int i = int (p);
-    const float f = float (p - double (i));
-    const float a = line.buffer[(size_t) (i & line.mask)];
-    const float b = line.buffer[(size_t) ((i + 1) & line.mask)];
-    return a + (b - a) * f;
-}
-
-// Linear read `delay` samples back; a delay of 1 is the newest sample.
-inline float readDelayInterpolated (const DelayLine& line, double delay) noexcept
-{
-    return readDelayAt (line, line.writePos, delay);
-}
-
-// Two crossfaded taps sliding through a delay line: pitch shift by `ratio`.
-struct PitchShiftLine
-{
-    DelayLine line;
-    float phase = 0.0f;
-
-    float process (float x, float ratio, float sampleRate) noexcept
-    {
-        writeDelay (line, x);
-        const float w = 0.06f * sampleRate;
-        phase += (1.0f - ratio) / w;
-        if (! (phase >= 0.0f && phase < 1.0f)) // the floor is 0 otherwise
-            phase -= std::floor (phase);
-        // The second tap sits half a window on: wrapped into 0..1 by one subtraction, and its
-        // raised-cosine weight is one minus the first tap's.
-        float second = phase + 0.5f;
-        if (second >= 1.0f)
-            second -= 1.0f;
-        const float weight = 0.5f - 0.5f * std::cos (dspTwoPi * phase);
-        const float first = readDelayInterpolated (line, double (w * phase + 1.0f));
-        const float later = readDelayInterpolated (line, double (w * second + 1.0f));
-        return first * weight + later * (1.0f - weight);
-    }
-};
+// Drops the whole part of a phase, in both directions.
+inline void wrapPhase (double& phase) noexcept { phase -= std::floor (phase); }
+inline void wrapPhase (float& phase) noexcept { phase -= std::floor (phase); }
 
 // The last result of a costly function of one value: control values mostly repeat from one slice
 // to the next. A NaN input is worked out every time.

@@ -211,9 +211,9 @@ TEST (DspPitchShift, UnityRatioIsAFixedDelay)
     const float sr = 48000.0f;
     bx::PitchShiftLine ps;
     bx::sizeDelayLine (ps.line, 4096);
-    std::vector<float> out;
-    for (int i = 0; i < 3000; ++i)
-        out.push_back (ps.process (i == 0 ? 1.0f : 0.0f, 1.0f, sr));
+    std::vector<float> in (3000, 0.0f), out (3000);
+    in[0] = 1.0f;
+    ps.process (in.data(), out.data(), 3000, 1.0f, sr);
     // Half the 2880-sample window plus the one-sample read offset: the impulse comes back 1440 samples later.
     for (int i = 0; i < 3000; ++i)
         EXPECT_NEAR (out[(size_t) i], i == 1440 ? 1.0f : 0.0f, 1e-6f) << i;
@@ -228,9 +228,10 @@ TEST (DspPitchShift, OctaveUpMovesTheSine)
     {
         bx::PitchShiftLine ps;
         bx::sizeDelayLine (ps.line, 4096);
-        std::vector<float> out;
+        std::vector<float> in (48000), out (48000);
         for (int i = 0; i < 48000; ++i)
-            out.push_back (ps.process (float (std::sin (2.0 * M_PI * f * i / sr)), ratio, float (sr)));
+            in[(size_t) i] = float (std::sin (2.0 * M_PI * f * i / sr));
+        ps.process (in.data(), out.data(), 48000, ratio, float (sr));
         const double shifted = toneAmplitude (out, 4800, 43200, f * ratio, sr);
         const double original = toneAmplitude (out, 4800, 43200, f, sr);
         EXPECT_GT (shifted, 0.5) << ratio;
