@@ -1,4 +1,6 @@
-#include "model/VoiceParams.h"
+// A model's voice parameters for one slice: its base values, one mutation of its family and
+// the three macros.
+
 #include "model/Instruments.h"
 
 #include <algorithm>
