@@ -1,9 +1,11 @@
 #pragma once
 
 // One track's sound path: four voices, LFO, drive, filter with its envelope, insert effect,
-// pan, volume, sends and meter, plus the sequencer's per-track memory.
+// pan, volume, sends and meter, plus the sequencer's per-track memory. The engine runs it
+// (EngineTrackPath.cpp); the insert effect is the track's own (Track.cpp).
 
 #include "engine/Dsp.h"
+#include "engine/Lfo.h"
 #include "engine/Voice.h"
 #include "model/Project.h"
 
@@ -31,30 +33,6 @@ struct StepCacheEntry
     uint8_t spare = 0;
     uint32_t randomSeed = 0; // this occurrence's own random draws (ratchet velocities)
 };
-
-struct LfoState
-{
-    double phase = 0.0;
-    float sampleHold = 0.0f;
-    float prevTarget = 0.0f;
-    float target = 0.0f;
-    float slew = 0.0f;
-    float chaos = 0.37f;
-    float prevChaos = 0.0f;
-    float jitter[4] {};
-    bool held = false;
-    uint32_t seed = 0x12345678u;
-
-    // A new set of random values for the next cycle.
-    void nextRandom() noexcept;
-    void reset() noexcept;
-};
-
-// LFO shapes 0..23 by phase; the random shapes (24..28) read the state and give 0 here.
-float lfoShape (int shape, double phase) noexcept;
-
-// Value of the LFO at its current phase, including the random shapes; inc is this slice's advance.
-float lfoValue (LfoState& lfo, int shape, double inc) noexcept;
 
 struct InsertState
 {
