@@ -122,6 +122,459 @@ void advancePhases (double* phases, const float (*increment)[kVoiceMaxBlock], do
         phases[j] = phase[j];
 }
 
+
+// What one block of the engine takes from its parameters, worked out before the samples run.
+struct AnalogSettings
+{
+    int wave1, wave2, wave3;
+    float level1, level2, level3;
+    float pulseWidth;
+    bool sync;
+    float fm2, fm3;
+    float ratio2, ratio3;
+    float metal, noise, click, drive;
+    bool virtualAnalog;
+    float baseFrequency;
+    int voices = 1; // oscillator 1's chord or unison voices
+    float voiceNorm;
+    int noiseMode;
+    bool useHighpass;
+    float pitchFactor, modFactor, toneFactor, noiseFactor, burstFactor, burstInterval, clickFactor;
+    bool tonalOn, noisePartOn, osc3On, osc2On, sweepOscillators;
+    float driveGain, driveNorm, noiseBandGain;
+};
+
+// The samples of one block, stage by stage: each array a local of renderAnalog of its own.
+struct AnalogBlock
+{
+    int n = 0;         // samples that run: fewer than asked when the common envelope ended the voice
+    int decayFrom = 0; // the first sample in the decay stage
+    float *pitchAt, *modAt, *clickAt, *ampAt, *noiseAt; // the engine's envelopes
+    float* f;                                          // oscillator frequency
+    float* squares;                                    // the metal bank
+    float* d;                                          // oscillator 3 (zero while it is off)
+    float *noiseTerm, *metalTerm;
+    double* phase3;
+    double* increment3; // read only while oscillator 3 runs
+    float* osc2;
+    float* sum; // oscillator 1's voices, from zero
+    float* increment2; // read only while oscillator 2 runs, after it is written
+    float* x;
+    const float* ratios;         // oscillator 1's voices
+    const float* metalIncrements; // the metal bank's six squares
+};
+
+// The block's settings, with the frequency ratios of oscillator 1's voices and the metal bank's
+// phase increments; the noise, metal and output filters get their coefficients.
+AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrements)[6]) noexcept
+{
+    const VoiceParams& p = v.params;
+    AnalogSettings s;
+
+    s.wave1 = roundedChoice (p[0], 0, 3);
+    s.wave2 = roundedChoice (p[2], 0, 3);
+    s.wave3 = roundedChoice (p[15], 0, 3);
+    s.level1 = std::max (p[1], 0.0f);
+    s.level2 = std::max (p[3], 0.0f);
+    s.level3 = std::clamp (p[14], 0.0f, 1.5f);
+    s.pulseWidth = p[5] < 0.05f ? 0.05f : std::min (p[5], 0.95f);
+    s.sync = p[6] > 0.5f;
+    s.fm2 = std::max (p[7], 0.0f);
+    s.fm3 = std::max (p[17], 0.0f);
+    s.ratio2 = std::exp2 (p[4] / 12.0f);
+    s.ratio3 = std::clamp (p[16], 0.1f, 16.0f);
+    s.metal = std::clamp (p[8], 0.0f, 1.5f);
+    s.noise = std::clamp (p[10], 0.0f, 2.0f);
+    s.click = std::max (p[20], 0.0f);
+    s.drive = std::clamp (p[25], 0.0f, 2.0f);
+    const float detune = std::clamp (p[26], 0.0f, 1.0f);
+    const int chord = roundedChoice (p[27], 0, 7);
+
+    s.virtualAnalog = v.model->family == ModelFamily::VirtualAnalog;
+    // Analog and Analog FM hits sit up to 4 cents off, fixed per hit.
+    s.baseFrequency = s.virtualAnalog ? v.frequency : v.frequency * std::exp2 (v.drift * 4.0f / 1200.0f);
+
+    if (chord == 0)
+    {
+        if (detune > 0.01f)
+        {
+            s.voices = 3;
+            ratios[1] = 1.0f + 0.018f * detune;
+            ratios[2] = 1.0f - 0.017f * detune;
+        }
+    }
+    else
+    {
+        s.voices = 0;
+        for (int semitones : kChordRows[chord - 1])
+        {
+            if (semitones < 0)
+                continue;
+            const float spread = (s.voices % 2 == 0) ? 1.0f - 0.006f * detune : 1.0f + 0.006f * detune;
+            ratios[s.voices++] = std::exp2 (float (semitones) / 12.0f) * spread;
+        }
+    }
+    s.voiceNorm = 1.0f / std::sqrt (float (s.voices));
+
+    const float toBase = v.pitchRatio();
+    const bool sweepToNoise = p[29] > 0.5f;
+    s.noiseMode = roundedChoice (p[11], 0, 2);
+    const float resonance = std::clamp (p[13], 0.0f, 0.95f);
+    if (s.noise > 0.0f)
+    {
+        float cutoff = std::max (p[12], 40.0f) * toBase;
+        if (sweepToNoise)
+            cutoff *= std::exp2 (p[18] * v.pitchEnv / 12.0f);
+        svfCoefficients (v.noiseFilter, cutoff, resonance, v.sampleRate);
+    }
+    if (s.metal > 0.0f)
+    {
+        svfCoefficients (v.metalFilter, std::max (p[9], 200.0f) * toBase, 0.2f, v.sampleRate);
+        for (int k = 0; k < 6; ++k)
+            metalIncrements[k] = v.frequency * 0.5f * kMetalRatios[k] / v.sampleRate;
+    }
+    const float highpass = p[28] * toBase;
+    s.useHighpass = highpass > 30.0f;
+    if (s.useHighpass)
+        svfCoefficients (v.outputFilter, highpass, 0.0f, v.sampleRate);
+
+    // An envelope already at exactly 0 stays there whatever its factor, so its factor is skipped.
+    s.pitchFactor = v.pitchEnv != 0.0f ? v.decayFactor (p[19]) : 0.0f;
+    s.modFactor = v.modEnv != 0.0f ? v.decayFactor (p[19] * 2.5f + 0.01f) : 0.0f;
+    s.toneFactor = v.ampEnv != 0.0f ? v.decayFactor (p[21] * v.decayScale) : 0.0f;
+    s.noiseFactor = v.noiseEnv != 0.0f || v.burstsLeft > 0 ? v.decayFactor (p[22] * v.decayScale) : 0.0f;
+    s.burstFactor = v.burstsLeft > 0 ? v.decayFactor (std::max (p[24] * 1.2f, 0.004f)) : 0.0f;
+    s.burstInterval = std::max (p[24], 0.001f) * v.sampleRate;
+    s.clickFactor = v.clickEnv != 0.0f ? v.decayFactor (0.004f) : 0.0f;
+
+    s.tonalOn = s.level1 + s.level2 + s.level3 > 0.0f;
+    s.noisePartOn = s.noise + s.metal > 0.0f;
+    s.osc3On = s.level3 > 0.0f || s.fm3 > 0.0f;
+    s.osc2On = s.level2 > 0.0f || s.fm2 > 0.0f || s.sync;
+    s.sweepOscillators = p[18] != 0.0f && ! sweepToNoise;
+
+    s.driveGain = s.drive * 6.0f + 1.0f;
+    s.driveNorm = 1.0f / softClipRational (s.driveGain);
+    s.noiseBandGain = 2.0f * resonance + 1.0f;
+    return s;
+}
+
+// Stage 2: the engine's own envelopes, as each sample sees them before its decay step.
+void analogEnvelopes (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    const int decayFrom = b.decayFrom;
+    float* const noiseAt = b.noiseAt;
+    float pe = v.pitchEnv, me = v.modEnv, ce = v.clickEnv, ae = v.ampEnv, ne = v.noiseEnv;
+    int burstsLeft = v.burstsLeft;
+    float burstCountdown = v.burstCountdown;
+    const bool burstsAhead = burstsLeft > 0;
+    for (int i = 0; i < n; ++i)
+    {
+        b.pitchAt[i] = pe;
+        b.modAt[i] = me;
+        b.clickAt[i] = ce;
+        b.ampAt[i] = ae;
+        pe *= s.pitchFactor;
+        me *= s.modFactor;
+        ce *= s.clickFactor;
+        if (i >= decayFrom)
+            ae *= s.toneFactor;
+        if (! burstsAhead) // without bursts the noise envelope is one more plain chain
+        {
+            noiseAt[i] = ne;
+            if (i >= decayFrom)
+                ne *= s.noiseFactor;
+        }
+    }
+    for (int i = 0; burstsAhead && i < n; ++i)
+    {
+        noiseAt[i] = ne;
+        if (burstsLeft > 0)
+        {
+            ne *= s.burstFactor;
+            burstCountdown -= 1.0f;
+            if (burstCountdown <= 0.0f)
+            {
+                burstCountdown = s.burstInterval;
+                burstsLeft -= 1;
+                ne = 1.0f; // the next clap burst
+            }
+        }
+        else if (i >= decayFrom)
+        {
+            ne *= s.noiseFactor;
+        }
+    }
+    v.burstsLeft = burstsLeft;
+    v.burstCountdown = burstCountdown;
+    v.pitchEnv = pe;
+    v.modEnv = me;
+    v.clickEnv = ce;
+    v.ampEnv = ae;
+    v.noiseEnv = ne;
+}
+
+// Stage 3: oscillator frequency, with the pitch sweep when it acts on the oscillators.
+void analogFrequencies (const Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    const float depth = v.params[18];
+    if (s.sweepOscillators)
+        for (int i = 0; i < n; ++i)
+            b.f[i] = s.baseFrequency * exp2Fast (depth * b.pitchAt[i] / 12.0f);
+    else
+        for (int i = 0; i < n; ++i)
+            b.f[i] = s.baseFrequency;
+}
+
+// Stage 4: the metal bank's squares, then oscillator 3's phase and every random draw of the
+// block, in the order the samples make them. The noise and metal filters run in the same loop,
+// so that their chains overlap the others.
+void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    if (s.metal > 0.0f)
+    {
+        // Increments stay below 1 (at most 0.45 x 0.5 x 3.897 cycles), so one subtraction wraps.
+        // The six phases advance side by side, as independent chains.
+        double bank[6];
+        std::copy (v.phases + 6, v.phases + 12, bank);
+        double increments[6];
+        for (int k = 0; k < 6; ++k)
+            increments[k] = double (b.metalIncrements[k]);
+        for (int i = 0; i < n; ++i)
+        {
+            // The six +1 / -1 values add up exactly: twice the count of high halves, less six.
+            int high = 0;
+            for (int k = 0; k < 6; ++k)
+            {
+                const double next = bank[k] + increments[k];
+                bank[k] = next - (next >= 1.0 ? 1.0 : 0.0);
+                high += bank[k] < 0.5 ? 1 : 0;
+            }
+            b.squares[i] = float (2 * high - 6);
+        }
+        std::copy (bank, bank + 6, v.phases + 6);
+    }
+    const float sampleRate = v.sampleRate;
+    if (s.osc3On)
+        for (int i = 0; i < n; ++i)
+            b.increment3[i] = double (b.f[i] * s.ratio3 / sampleRate);
+    if (s.osc3On || s.noise > 0.0f || s.metal > 0.0f)
+    {
+        uint32_t state = v.noiseState;
+        float held = v.randomStep;
+        double phase = v.phases[5];
+        SvfState svf = v.noiseFilter;
+        SvfState metalSvf = v.metalFilter;
+        for (int i = 0; i < n; ++i)
+        {
+            if (s.metal > 0.0f)
+                b.metalTerm[i] = svfTick (metalSvf, b.squares[i] / 6.0f).hp * s.metal * b.noiseAt[i] * 1.6f;
+            if (s.osc3On)
+            {
+                phase += b.increment3[i];
+                if (phase >= 1.0)
+                {
+                    phase -= std::floor (phase);
+                    held = randomDraw (state) * 2.0f - 1.0f;
+                }
+                b.phase3[i] = phase;
+                b.d[i] = held;
+            }
+            if (s.noise > 0.0f)
+            {
+                const SvfOutput o = svfTick (svf, randomDraw (state) * 2.0f - 1.0f);
+                const float filtered = s.noiseMode == 0 ? o.lp : (s.noiseMode == 1 ? o.bp * s.noiseBandGain : o.hp);
+                b.noiseTerm[i] = filtered * s.noise * b.noiseAt[i];
+            }
+        }
+        v.noiseState = state;
+        v.randomStep = held;
+        v.phases[5] = phase;
+        v.noiseFilter = svf;
+        v.metalFilter = metalSvf;
+    }
+    if (s.osc3On && s.wave3 != 3)
+    {
+        for (int i = 0; i < n; ++i)
+            b.d[i] = sinCycles (b.phase3[i]);
+        if (s.wave3 == 1) // sin (2.5 sin a + a), the angle a in cycles
+            for (int i = 0; i < n; ++i)
+                b.d[i] = sinCycles (b.phase3[i] + double (2.5f * b.d[i]) * (1.0 / kTwoPi));
+        else if (s.wave3 == 2)
+            for (int i = 0; i < n; ++i)
+                b.d[i] = softClipRationalVector (4.0f * b.d[i]);
+    }
+}
+
+// Stage 5 with sync: oscillator 1 restarts oscillator 2, so the two run sample by sample.
+void analogSyncedOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    const float sampleRate = v.sampleRate;
+    float last = v.osc2Out;
+    for (int i = 0; i < n; ++i)
+    {
+        double& phase = v.phases[4];
+        phase += double (b.increment2[i]);
+        phase -= std::floor (phase);
+        last = oscillatorWave (s.wave2, phase, b.increment2[i], s.pulseWidth);
+        b.osc2[i] = last;
+        if (s.level1 > 0.0f)
+        {
+            const float fm = (last * s.fm2 + b.d[i] * s.fm3) * b.modAt[i] + 1.0f;
+            for (int j = 0; j < s.voices; ++j)
+            {
+                const float increment = b.f[i] * b.ratios[j] / sampleRate * fm;
+                double& ph = v.phases[j];
+                ph += double (increment);
+                if (ph >= 1.0)
+                {
+                    ph -= std::floor (ph);
+                    if (j == 0)
+                        v.phases[4] = double (s.ratio2) * v.phases[0];
+                }
+                else if (ph < 0.0)
+                {
+                    ph -= std::floor (ph);
+                }
+                b.sum[i] += oscillatorWave (s.wave1, ph, increment, s.pulseWidth);
+            }
+        }
+    }
+    v.osc2Out = last;
+}
+
+// Stage 5 without sync: each oscillator runs on its own over the block.
+void analogFreeOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    double ph[kVoiceMaxBlock];
+    if (s.osc2On)
+    {
+        double phase = v.phases[4];
+        for (int i = 0; i < n; ++i)
+        {
+            phase += double (b.increment2[i]);
+            if (! (phase >= 0.0 && phase < 1.0)) // as the whole part is dropped, in both directions
+                phase -= std::floor (phase);
+            ph[i] = phase;
+        }
+        v.phases[4] = phase;
+        oscillatorWaves (s.wave2, ph, b.increment2, s.pulseWidth, b.osc2, n);
+        if (n > 0)
+            v.osc2Out = b.osc2[n - 1];
+    }
+    else
+    {
+        const float held = v.osc2Out;
+        for (int i = 0; i < n; ++i)
+            b.osc2[i] = held;
+    }
+
+    if (s.level1 > 0.0f)
+    {
+        float fm[kVoiceMaxBlock], wave[kVoiceMaxBlock];
+        for (int i = 0; i < n; ++i)
+            fm[i] = (b.osc2[i] * s.fm2 + b.d[i] * s.fm3) * b.modAt[i] + 1.0f;
+        float increment[4][kVoiceMaxBlock];
+        double voicePhases[4][kVoiceMaxBlock];
+        const float sampleRate = v.sampleRate;
+        for (int j = 0; j < s.voices; ++j)
+            for (int i = 0; i < n; ++i)
+                increment[j][i] = b.f[i] * b.ratios[j] / sampleRate * fm[i];
+        switch (s.voices)
+        {
+            case 1: advancePhases<1> (v.phases, increment, voicePhases, n); break;
+            case 2: advancePhases<2> (v.phases, increment, voicePhases, n); break;
+            case 3: advancePhases<3> (v.phases, increment, voicePhases, n); break;
+            default: advancePhases<4> (v.phases, increment, voicePhases, n); break;
+        }
+        for (int j = 0; j < s.voices; ++j)
+        {
+            oscillatorWaves (s.wave1, voicePhases[j], increment[j], s.pulseWidth, wave, n);
+            for (int i = 0; i < n; ++i)
+                b.sum[i] += wave[i];
+        }
+    }
+}
+
+// Stage 5: oscillators 2 and 1. Sync couples them sample by sample; without it each runs on its
+// own.
+void analogOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+{
+    const int n = b.n;
+    const float sampleRate = v.sampleRate;
+    if (s.osc2On)
+        for (int i = 0; i < n; ++i)
+            b.increment2[i] = (1.0f + b.modAt[i] * s.fm3 * b.d[i] * 0.5f) * b.f[i] * s.ratio2 / sampleRate;
+
+    if (s.sync)
+        analogSyncedOscillators (v, s, b);
+    else
+        analogFreeOscillators (v, s, b);
+    if (s.level1 > 0.0f)
+        for (int i = 0; i < n; ++i)
+            b.sum[i] *= s.voiceNorm;
+}
+
+// Stage 6: mix, metal bank, noise, drive, output highpass, into out under the common envelope e.
+void analogMix (Voice& v, const AnalogSettings& s, AnalogBlock& b, const float* e, float* out) noexcept
+{
+    const int n = b.n;
+    float* x = b.x;
+    for (int i = 0; i < n; ++i)
+    {
+        const float tonal = s.tonalOn ? (b.osc2[i] * s.level2 + b.sum[i] * s.level1 + b.d[i] * s.level3) * b.ampAt[i] : 0.0f;
+        x[i] = s.click * b.clickAt[i] + tonal;
+    }
+
+    if (s.metal > 0.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] += b.metalTerm[i];
+
+    if (s.noise > 0.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] += b.noiseTerm[i];
+
+    if (s.drive > 0.0f)
+        for (int i = 0; i < n; ++i)
+            x[i] = softClipRationalVector (x[i] * s.driveGain) * s.driveNorm;
+    else if (! s.virtualAnalog)
+        for (int i = 0; i < n; ++i)
+            x[i] = softClipRationalVector (x[i]);
+
+    if (s.useHighpass)
+    {
+        SvfState svf = v.outputFilter;
+        for (int i = 0; i < n; ++i)
+            x[i] = svfTick (svf, x[i]).hp;
+        v.outputFilter = svf;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] += x[i] * e[i];
+}
+
+// After a whole block: the envelopes kept out of the denormals, and the hit ends once nothing
+// is left to hear.
+void analogBlockEnd (Voice& v, const AnalogSettings& s) noexcept
+{
+    flushTiny (v.pitchEnv);
+    flushTiny (v.modEnv);
+    flushTiny (v.clickEnv);
+    flushTiny (v.ampEnv);
+    flushTiny (v.noiseEnv);
+
+    if (v.envStage == 2 && v.burstsLeft <= 0)
+    {
+        const float remaining = s.click * v.clickEnv + (s.noisePartOn ? v.noiseEnv : 0.0f) + (s.tonalOn ? v.ampEnv : 0.0f);
+        if (remaining < 0.0001f)
+            v.active = false;
+    }
+}
 } // namespace
 
 void Voice::beginAnalogHit() noexcept
@@ -136,387 +589,29 @@ void Voice::beginAnalogHit() noexcept
 // the mix and the shaping run over whole arrays.
 void Voice::renderAnalog (float* out, int count) noexcept
 {
-    const VoiceParams& p = params;
-
-    const int wave1 = roundedChoice (p[0], 0, 3);
-    const int wave2 = roundedChoice (p[2], 0, 3);
-    const int wave3 = roundedChoice (p[15], 0, 3);
-    const float level1 = std::max (p[1], 0.0f);
-    const float level2 = std::max (p[3], 0.0f);
-    const float level3 = std::clamp (p[14], 0.0f, 1.5f);
-    const float pulseWidth = p[5] < 0.05f ? 0.05f : std::min (p[5], 0.95f);
-    const bool sync = p[6] > 0.5f;
-    const float fm2 = std::max (p[7], 0.0f);
-    const float fm3 = std::max (p[17], 0.0f);
-    const float ratio2 = std::exp2 (p[4] / 12.0f);
-    const float ratio3 = std::clamp (p[16], 0.1f, 16.0f);
-    const float metal = std::clamp (p[8], 0.0f, 1.5f);
-    const float noise = std::clamp (p[10], 0.0f, 2.0f);
-    const float click = std::max (p[20], 0.0f);
-    const float drive = std::clamp (p[25], 0.0f, 2.0f);
-    const float detune = std::clamp (p[26], 0.0f, 1.0f);
-    const int chord = roundedChoice (p[27], 0, 7);
-
-    const bool virtualAnalog = model->family == ModelFamily::VirtualAnalog;
-    // Analog and Analog FM hits sit up to 4 cents off, fixed per hit.
-    const float baseFrequency = virtualAnalog ? frequency : frequency * std::exp2 (drift * 4.0f / 1200.0f);
-
     float ratios[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    int voices = 1;
-    if (chord == 0)
-    {
-        if (detune > 0.01f)
-        {
-            voices = 3;
-            ratios[1] = 1.0f + 0.018f * detune;
-            ratios[2] = 1.0f - 0.017f * detune;
-        }
-    }
-    else
-    {
-        voices = 0;
-        for (int semitones : kChordRows[chord - 1])
-        {
-            if (semitones < 0)
-                continue;
-            const float spread = (voices % 2 == 0) ? 1.0f - 0.006f * detune : 1.0f + 0.006f * detune;
-            ratios[voices++] = std::exp2 (float (semitones) / 12.0f) * spread;
-        }
-    }
-    const float voiceNorm = 1.0f / std::sqrt (float (voices));
-
-    const float toBase = pitchRatio();
-    const bool sweepToNoise = p[29] > 0.5f;
-    const int noiseMode = roundedChoice (p[11], 0, 2);
-    const float resonance = std::clamp (p[13], 0.0f, 0.95f);
-    if (noise > 0.0f)
-    {
-        float cutoff = std::max (p[12], 40.0f) * toBase;
-        if (sweepToNoise)
-            cutoff *= std::exp2 (p[18] * pitchEnv / 12.0f);
-        svfCoefficients (noiseFilter, cutoff, resonance, sampleRate);
-    }
     float metalIncrements[6] {};
-    if (metal > 0.0f)
-    {
-        svfCoefficients (metalFilter, std::max (p[9], 200.0f) * toBase, 0.2f, sampleRate);
-        for (int k = 0; k < 6; ++k)
-            metalIncrements[k] = frequency * 0.5f * kMetalRatios[k] / sampleRate;
-    }
-    const float highpass = p[28] * toBase;
-    const bool useHighpass = highpass > 30.0f;
-    if (useHighpass)
-        svfCoefficients (outputFilter, highpass, 0.0f, sampleRate);
-
-    // An envelope already at exactly 0 stays there whatever its factor, so its factor is skipped.
-    const float pitchFactor = pitchEnv != 0.0f ? decayFactor (p[19]) : 0.0f;
-    const float modFactor = modEnv != 0.0f ? decayFactor (p[19] * 2.5f + 0.01f) : 0.0f;
-    const float toneFactor = ampEnv != 0.0f ? decayFactor (p[21] * decayScale) : 0.0f;
-    const float noiseFactor = noiseEnv != 0.0f || burstsLeft > 0 ? decayFactor (p[22] * decayScale) : 0.0f;
-    const float burstFactor = burstsLeft > 0 ? decayFactor (std::max (p[24] * 1.2f, 0.004f)) : 0.0f;
-    const float burstInterval = std::max (p[24], 0.001f) * sampleRate;
-    const float clickFactor = clickEnv != 0.0f ? decayFactor (0.004f) : 0.0f;
-
-    const bool tonalOn = level1 + level2 + level3 > 0.0f;
-    const bool noisePartOn = noise + metal > 0.0f;
-    const bool osc3On = level3 > 0.0f || fm3 > 0.0f;
-    const bool osc2On = level2 > 0.0f || fm2 > 0.0f || sync;
-    const bool sweepOscillators = p[18] != 0.0f && ! sweepToNoise;
-
-    const float driveGain = drive * 6.0f + 1.0f;
-    const float driveNorm = 1.0f / softClipRational (driveGain);
-    const float noiseBandGain = 2.0f * resonance + 1.0f;
-
-    // 1. The common envelope; the block ends where it ended the voice.
+    const AnalogSettings s = analogSettings (*this, ratios, metalIncrements);
+    // 1. The common envelope; the block ends where it ended the voice. Its run stays apart from
+    //    the block's arrays, which then never leave this function.
     float e[kVoiceMaxBlock];
     int decayFrom = 0;
     const int n = envelopeRun (e, count, decayFrom);
-
-    // 2. The engine's own envelopes, as each sample sees them before its decay step.
     float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
-        noiseAt[kVoiceMaxBlock];
-    {
-        float pe = pitchEnv, me = modEnv, ce = clickEnv, ae = ampEnv, ne = noiseEnv;
-        const bool burstsAhead = burstsLeft > 0;
-        for (int i = 0; i < n; ++i)
-        {
-            pitchAt[i] = pe;
-            modAt[i] = me;
-            clickAt[i] = ce;
-            ampAt[i] = ae;
-            pe *= pitchFactor;
-            me *= modFactor;
-            ce *= clickFactor;
-            if (i >= decayFrom)
-                ae *= toneFactor;
-            if (! burstsAhead) // without bursts the noise envelope is one more plain chain
-            {
-                noiseAt[i] = ne;
-                if (i >= decayFrom)
-                    ne *= noiseFactor;
-            }
-        }
-        for (int i = 0; burstsAhead && i < n; ++i)
-        {
-            noiseAt[i] = ne;
-            if (burstsLeft > 0)
-            {
-                ne *= burstFactor;
-                burstCountdown -= 1.0f;
-                if (burstCountdown <= 0.0f)
-                {
-                    burstCountdown = burstInterval;
-                    burstsLeft -= 1;
-                    ne = 1.0f; // the next clap burst
-                }
-            }
-            else if (i >= decayFrom)
-            {
-                ne *= noiseFactor;
-            }
-        }
-        pitchEnv = pe;
-        modEnv = me;
-        clickEnv = ce;
-        ampEnv = ae;
-        noiseEnv = ne;
-    }
-
-    // 3. Oscillator frequency, with the pitch sweep when it acts on the oscillators.
-    float f[kVoiceMaxBlock];
-    if (sweepOscillators)
-        for (int i = 0; i < n; ++i)
-            f[i] = baseFrequency * exp2Fast (p[18] * pitchAt[i] / 12.0f);
-    else
-        for (int i = 0; i < n; ++i)
-            f[i] = baseFrequency;
-
-    // 4. The metal bank's squares, then oscillator 3's phase and every random draw of the block, in
-    //    the order the samples make them. The noise and metal filters run in the same loop, so that
-    //    their chains overlap the others.
-    float squares[kVoiceMaxBlock];
-    if (metal > 0.0f)
-    {
-        // Increments stay below 1 (at most 0.45 x 0.5 x 3.897 cycles), so one subtraction wraps.
-        // The six phases advance side by side, as independent chains.
-        double bank[6];
-        std::copy (phases + 6, phases + 12, bank);
-        double increments[6];
-        for (int k = 0; k < 6; ++k)
-            increments[k] = double (metalIncrements[k]);
-        for (int i = 0; i < n; ++i)
-        {
-            // The six +1 / -1 values add up exactly: twice the count of high halves, less six.
-            int high = 0;
-            for (int k = 0; k < 6; ++k)
-            {
-                const double next = bank[k] + increments[k];
-                bank[k] = next - (next >= 1.0 ? 1.0 : 0.0);
-                high += bank[k] < 0.5 ? 1 : 0;
-            }
-            squares[i] = float (2 * high - 6);
-        }
-        std::copy (bank, bank + 6, phases + 6);
-    }
-    float d[kVoiceMaxBlock] {};
-    float noiseTerm[kVoiceMaxBlock];
-    float metalTerm[kVoiceMaxBlock];
-    double phase3[kVoiceMaxBlock];
-    double increment3[kVoiceMaxBlock]; // read only while oscillator 3 runs
-    if (osc3On)
-        for (int i = 0; i < n; ++i)
-            increment3[i] = double (f[i] * ratio3 / sampleRate);
-    if (osc3On || noise > 0.0f || metal > 0.0f)
-    {
-        uint32_t state = noiseState;
-        float held = randomStep;
-        double phase = phases[5];
-        SvfState svf = noiseFilter;
-        SvfState metalSvf = metalFilter;
-        for (int i = 0; i < n; ++i)
-        {
-            if (metal > 0.0f)
-                metalTerm[i] = svfTick (metalSvf, squares[i] / 6.0f).hp * metal * noiseAt[i] * 1.6f;
-            if (osc3On)
-            {
-                phase += increment3[i];
-                if (phase >= 1.0)
-                {
-                    phase -= std::floor (phase);
-                    held = randomDraw (state) * 2.0f - 1.0f;
-                }
-                phase3[i] = phase;
-                d[i] = held;
-            }
-            if (noise > 0.0f)
-            {
-                const SvfOutput o = svfTick (svf, randomDraw (state) * 2.0f - 1.0f);
-                const float filtered = noiseMode == 0 ? o.lp : (noiseMode == 1 ? o.bp * noiseBandGain : o.hp);
-                noiseTerm[i] = filtered * noise * noiseAt[i];
-            }
-        }
-        noiseState = state;
-        randomStep = held;
-        phases[5] = phase;
-        noiseFilter = svf;
-        metalFilter = metalSvf;
-    }
-    if (osc3On && wave3 != 3)
-    {
-        for (int i = 0; i < n; ++i)
-            d[i] = sinCycles (phase3[i]);
-        if (wave3 == 1) // sin (2.5 sin a + a), the angle a in cycles
-            for (int i = 0; i < n; ++i)
-                d[i] = sinCycles (phase3[i] + double (2.5f * d[i]) * (1.0 / kTwoPi));
-        else if (wave3 == 2)
-            for (int i = 0; i < n; ++i)
-                d[i] = softClipRationalVector (4.0f * d[i]);
-    }
-
-    // 5. Oscillators 2 and 1. Sync couples them sample by sample; without it each runs on its own.
-    float osc2[kVoiceMaxBlock];
-    float sum[kVoiceMaxBlock] {};
-    float increment2[kVoiceMaxBlock]; // read only while oscillator 2 runs, after it is written
-    if (osc2On)
-        for (int i = 0; i < n; ++i)
-            increment2[i] = (1.0f + modAt[i] * fm3 * d[i] * 0.5f) * f[i] * ratio2 / sampleRate;
-
-    if (sync)
-    {
-        float last = osc2Out;
-        for (int i = 0; i < n; ++i)
-        {
-            double& phase = phases[4];
-            phase += double (increment2[i]);
-            phase -= std::floor (phase);
-            last = oscillatorWave (wave2, phase, increment2[i], pulseWidth);
-            osc2[i] = last;
-            if (level1 > 0.0f)
-            {
-                const float fm = (last * fm2 + d[i] * fm3) * modAt[i] + 1.0f;
-                for (int j = 0; j < voices; ++j)
-                {
-                    const float increment = f[i] * ratios[j] / sampleRate * fm;
-                    double& ph = phases[j];
-                    ph += double (increment);
-                    if (ph >= 1.0)
-                    {
-                        ph -= std::floor (ph);
-                        if (j == 0)
-                            phases[4] = double (ratio2) * phases[0];
-                    }
-                    else if (ph < 0.0)
-                    {
-                        ph -= std::floor (ph);
-                    }
-                    sum[i] += oscillatorWave (wave1, ph, increment, pulseWidth);
-                }
-            }
-        }
-        osc2Out = last;
-    }
-    else
-    {
-        double ph[kVoiceMaxBlock];
-        if (osc2On)
-        {
-            double phase = phases[4];
-            for (int i = 0; i < n; ++i)
-            {
-                phase += double (increment2[i]);
-                if (! (phase >= 0.0 && phase < 1.0)) // as the whole part is dropped, in both directions
-                    phase -= std::floor (phase);
-                ph[i] = phase;
-            }
-            phases[4] = phase;
-            oscillatorWaves (wave2, ph, increment2, pulseWidth, osc2, n);
-            if (n > 0)
-                osc2Out = osc2[n - 1];
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                osc2[i] = osc2Out;
-        }
-
-        if (level1 > 0.0f)
-        {
-            float fm[kVoiceMaxBlock], wave[kVoiceMaxBlock];
-            for (int i = 0; i < n; ++i)
-                fm[i] = (osc2[i] * fm2 + d[i] * fm3) * modAt[i] + 1.0f;
-            float increment[4][kVoiceMaxBlock];
-            double voicePhases[4][kVoiceMaxBlock];
-            for (int j = 0; j < voices; ++j)
-                for (int i = 0; i < n; ++i)
-                    increment[j][i] = f[i] * ratios[j] / sampleRate * fm[i];
-            switch (voices)
-            {
-                case 1: advancePhases<1> (phases, increment, voicePhases, n); break;
-                case 2: advancePhases<2> (phases, increment, voicePhases, n); break;
-                case 3: advancePhases<3> (phases, increment, voicePhases, n); break;
-                default: advancePhases<4> (phases, increment, voicePhases, n); break;
-            }
-            for (int j = 0; j < voices; ++j)
-            {
-                oscillatorWaves (wave1, voicePhases[j], increment[j], pulseWidth, wave, n);
-                for (int i = 0; i < n; ++i)
-                    sum[i] += wave[i];
-            }
-        }
-    }
-    if (level1 > 0.0f)
-        for (int i = 0; i < n; ++i)
-            sum[i] *= voiceNorm;
-
-    // 6. Mix, metal bank, noise, drive, output highpass.
-    float x[kVoiceMaxBlock];
-    for (int i = 0; i < n; ++i)
-    {
-        const float tonal = tonalOn ? (osc2[i] * level2 + sum[i] * level1 + d[i] * level3) * ampAt[i] : 0.0f;
-        x[i] = click * clickAt[i] + tonal;
-    }
-
-    if (metal > 0.0f)
-        for (int i = 0; i < n; ++i)
-            x[i] += metalTerm[i];
-
-    if (noise > 0.0f)
-        for (int i = 0; i < n; ++i)
-            x[i] += noiseTerm[i];
-
-    if (drive > 0.0f)
-        for (int i = 0; i < n; ++i)
-            x[i] = softClipRationalVector (x[i] * driveGain) * driveNorm;
-    else if (! virtualAnalog)
-        for (int i = 0; i < n; ++i)
-            x[i] = softClipRationalVector (x[i]);
-
-    if (useHighpass)
-    {
-        SvfState svf = outputFilter;
-        for (int i = 0; i < n; ++i)
-            x[i] = svfTick (svf, x[i]).hp;
-        outputFilter = svf;
-    }
-
-    for (int i = 0; i < n; ++i)
-        out[i] += x[i] * e[i];
-
+        noiseAt[kVoiceMaxBlock], f[kVoiceMaxBlock], squares[kVoiceMaxBlock], d[kVoiceMaxBlock] {},
+        noiseTerm[kVoiceMaxBlock], metalTerm[kVoiceMaxBlock], osc2[kVoiceMaxBlock], sum[kVoiceMaxBlock] {},
+        increment2[kVoiceMaxBlock], x[kVoiceMaxBlock];
+    double phase3[kVoiceMaxBlock], increment3[kVoiceMaxBlock];
+    AnalogBlock b { n, decayFrom, pitchAt, modAt, clickAt, ampAt, noiseAt, f, squares, d, noiseTerm, metalTerm,
+                    phase3, increment3, osc2, sum, increment2, x, ratios, metalIncrements };
+    analogEnvelopes (*this, s, b);
+    analogFrequencies (*this, s, b);
+    analogNoiseAndMetal (*this, s, b);
+    analogOscillators (*this, s, b);
+    analogMix (*this, s, b, e, out);
     if (n < count) // the common envelope ended the voice
         return;
-
-    flushTiny (pitchEnv);
-    flushTiny (modEnv);
-    flushTiny (clickEnv);
-    flushTiny (ampEnv);
-    flushTiny (noiseEnv);
-
-    if (envStage == 2 && burstsLeft <= 0)
-    {
-        const float remaining = click * clickEnv + (noisePartOn ? noiseEnv : 0.0f) + (tonalOn ? ampEnv : 0.0f);
-        if (remaining < 0.0001f)
-            active = false;
-    }
+    analogBlockEnd (*this, s);
 }
 
 } // namespace bx

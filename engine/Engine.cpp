@@ -122,7 +122,39 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
 
     const juce::SpinLock::ScopedLockType lock (modelLock);
 
-    // A non-finite value from a host would poison gains and filters: its default stands in.
+    copyParameters (trackParamValues, globalParamValues);
+    takeStopAllRequest();
+    clearBuses (n);
+    feedInput (ctx, n);
+    const int compsc = (int) globalParams[GlobalParam::compsc];
+    sidechainTrack = (compsc >= 1 && compsc <= 8) ? compsc - 1 : -1;
+    recordStartOffset = recordEndOffset = -1;
+
+    const ChunkTransport transport = updateTransport (ctx);
+    const bool running = transport.running;
+    const double bps = tempo / 60.0 / sampleRate;
+    updateStepLoop (running);
+    updateFills (running);
+    recordLockChanges();
+
+    LocalRequests requests;
+    readMidiInput (ctx, n, running, requests);
+    addPadAuditions (requests);
+    sendPendingNoteOffs (ctx);
+    renderSegments (n, transport, bps, requests);
+    sendDueNoteOffs (ctx, n);
+
+    runSendEffects (n);
+    addReturns (n);
+    runMasterChain (n, compsc);
+    updateMeters (n);
+    writeOutput (ctx, n);
+    updateRecorder (n);
+}
+
+// A non-finite value from a host would poison gains and filters: its default stands in.
+void Engine::copyParameters (const float* trackParamValues, const float* globalParamValues) noexcept
+{
     for (int t = 0; t < kNumTracks; ++t)
         for (int p = 0; p < kNumTrackParams; ++p)
         {
@@ -131,25 +163,33 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         }
     for (int i = 0; i < kNumGlobalParams; ++i)
         globalParams[i] = std::isfinite (globalParamValues[i]) ? globalParamValues[i] : globalDefaults[i];
-    const float* g = globalParams;
+}
 
+void Engine::takeStopAllRequest() noexcept
+{
     if (stopAllVoicesRequest.exchange (false))
         for (auto& tr : tracks)
             for (auto& v : tr.voices)
                 v.requestFade();
+}
 
+void Engine::clearBuses (int n) noexcept
+{
     for (auto* b : { &mixLeft, &mixRight, &sidechainBuffer })
         std::fill (b->begin(), b->begin() + n, 0.0f);
     for (auto& unit : sendBuses)
         for (auto& b : unit)
             std::fill (b.begin(), b.begin() + n, 0.0f);
+}
 
-    // Audio-input feed; a non-finite input sample is silence.
+// Audio-input feed; a non-finite input sample is silence.
+void Engine::feedInput (const RenderContext& ctx, int n) noexcept
+{
     if (ctx.input[0] != nullptr)
     {
         const float* left = ctx.input[0];
         const float* right = ctx.input[1] != nullptr ? ctx.input[1] : ctx.input[0];
-        const float inGain = g[GlobalParam::ingain];
+        const float inGain = globalParams[GlobalParam::ingain];
         for (int i = 0; i < n; ++i)
         {
             const float v = (left[i] + right[i]) * 0.5f * inGain;
@@ -160,12 +200,12 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     {
         std::fill (inputBuffer.begin(), inputBuffer.begin() + n, 0.0f);
     }
+}
 
-    const int compsc = (int) g[GlobalParam::compsc];
-    sidechainTrack = (compsc >= 1 && compsc <= 8) ? compsc - 1 : -1;
-    recordStartOffset = recordEndOffset = -1;
-
-    // Transport source
+// Transport source, then start, stop and relocation.
+Engine::ChunkTransport Engine::updateTransport (const RenderContext& ctx)
+{
+    const float* g = globalParams;
     const bool sync = switchOn (g[GlobalParam::sync]) && ctx.hostInfoValid;
     // A position that is not a number (or absurdly far out) is not used: the transport then keeps
     // its own count instead of stopping or jumping.
@@ -181,7 +221,6 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         for (auto& v : tr.voices)
             v.waitForTables = ctx.offline;
 
-    // Start, stop and relocation
     if (! running)
     {
         if (wasRunning)
@@ -239,9 +278,12 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         freeRunSamples = 0;
         freeRunBps = bps;
     }
+    return { running, freeRunning };
+}
 
-    // Step loop
-    const int loopChoice = std::clamp ((int) g[GlobalParam::loop], 0, 6);
+void Engine::updateStepLoop (bool running)
+{
+    const int loopChoice = std::clamp ((int) globalParams[GlobalParam::loop], 0, 6);
     if (running && loopChoice >= 1)
     {
         const double length = kLoopBeats[loopChoice];
@@ -268,8 +310,10 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         sequencerPosition = songPosition;
         resetStepCaches();
     }
+}
 
-    // Fills
+void Engine::updateFills (bool running)
+{
     const int requested = fillRequest.exchange (0);
     if (running && requested != 0)
     {
@@ -283,100 +327,79 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         else
             fillUntil = nextBoundary;
     }
-    fillOn = running && (switchOn (g[GlobalParam::fill]) || fillUntil > songPosition);
+    fillOn = running && (switchOn (globalParams[GlobalParam::fill]) || fillUntil > songPosition);
     fillActive.store (fillOn);
+}
 
-    recordLockChanges();
-
-    // MIDI input
-    struct Request
+void Engine::readMidiInput (RenderContext& ctx, int n, bool running, LocalRequests& requests)
+{
+    if (ctx.midi == nullptr)
+        return;
+    for (const auto meta : *ctx.midi)
     {
-        int offset, track, velocity, pitch;
-    };
-    Request requests[kMaxLocalRequests];
-    int requestCount = 0;
-    if (ctx.midi != nullptr)
-    {
-        for (const auto meta : *ctx.midi)
+        // Read the bytes directly: building a MidiMessage may allocate for long messages.
+        if (meta.numBytes < 2 || meta.data == nullptr)
+            continue;
+        const int status = meta.data[0] & 0xF0;
+        const int data1 = meta.data[1] & 0x7F;
+        const int data2 = meta.numBytes > 2 ? (meta.data[2] & 0x7F) : 0;
+        const int offset = std::clamp (meta.samplePosition, 0, n - 1);
+        if (status == 0x90 && meta.numBytes > 2 && data2 > 0)
         {
-            // Read the bytes directly: building a MidiMessage may allocate for long messages.
-            if (meta.numBytes < 2 || meta.data == nullptr)
+            if (requests.count >= kMaxLocalRequests)
                 continue;
-            const int status = meta.data[0] & 0xF0;
-            const int data1 = meta.data[1] & 0x7F;
-            const int data2 = meta.numBytes > 2 ? (meta.data[2] & 0x7F) : 0;
-            const int offset = std::clamp (meta.samplePosition, 0, n - 1);
-            if (status == 0x90 && meta.numBytes > 2 && data2 > 0)
-            {
-                if (requestCount >= kMaxLocalRequests)
-                    continue;
-                const int note = data1;
-                const int velocity = data2;
-                int target = 0;
-                if (controllerMap != nullptr)
-                    target = controllerMap[128 + note].load (std::memory_order_relaxed);
-                else if (note >= 36 && note <= 43)
-                    target = 4000 + note - 36;
+            const int note = data1;
+            const int velocity = data2;
+            int target = 0;
+            if (controllerMap != nullptr)
+                target = controllerMap[128 + note].load (std::memory_order_relaxed);
+            else if (note >= 36 && note <= 43)
+                target = 4000 + note - 36;
 
-                if (learnPending.load())
-                    pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
-                else if (target <= 0)
-                {
-                    if (note >= 48)
-                        requests[requestCount++] = { offset, std::clamp (selectedTrack.load(), 0, kNumTracks - 1),
-                                                     velocity, note - 60 };
-                }
-                else if (target >= 4000 && target <= 4007)
-                    requests[requestCount++] = { offset, target - 4000, velocity, 0 };
-                else
-                    pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
-            }
-            else if (status == 0xB0 && meta.numBytes > 2)
+            if (learnPending.load())
+                pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
+            else if (target <= 0)
             {
-                pushControlEvent (0, (uint8_t) data1, (uint8_t) data2);
+                if (note >= 48)
+                    requests.items[requests.count++] = { offset, std::clamp (selectedTrack.load(), 0, kNumTracks - 1),
+                                                         velocity, note - 60 };
             }
-            else if (status == 0xC0)
-            {
-                const int program = data1 & 63;
-                if (running)
-                    queuedPattern.store (program);
-                else
-                    currentPattern.store (program);
-            }
+            else if (target >= 4000 && target <= 4007)
+                requests.items[requests.count++] = { offset, target - 4000, velocity, 0 };
+            else
+                pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
         }
-        ctx.midi->clear();
+        else if (status == 0xB0 && meta.numBytes > 2)
+        {
+            pushControlEvent (0, (uint8_t) data1, (uint8_t) data2);
+        }
+        else if (status == 0xC0)
+        {
+            const int program = data1 & 63;
+            if (running)
+                queuedPattern.store (program);
+            else
+                currentPattern.store (program);
+        }
     }
+    ctx.midi->clear();
+}
 
-    // Pad auditions
+void Engine::addPadAuditions (LocalRequests& requests)
+{
     const int pads = padTriggerBits.exchange (0);
     for (int t = 0; t < kNumTracks; ++t)
-        if ((pads & (1 << t)) != 0 && requestCount < kMaxLocalRequests)
-            requests[requestCount++] = { 0, t, 100, 0 };
+        if ((pads & (1 << t)) != 0 && requests.count < kMaxLocalRequests)
+            requests.items[requests.count++] = { 0, t, 100, 0 };
+}
 
-    // Delayed MIDI note-offs. Countdowns run from the start of the current chunk and are checked
-    // after its triggers (a retrigger sends the old note's off itself, no later than it was due),
-    // so the off lands 60 ms after its note whatever the block size. One that falls due without a
-    // MIDI buffer goes out with the next buffer, and a due one is sent even when "midiout" went off
-    // meanwhile: no note hangs on external gear.
-    auto sendDueNoteOffs = [this, &ctx, n] {
-        for (int t = 0; t < kNumTracks; ++t)
-        {
-            auto& tr = tracks[t];
-            if (tr.noteOffCountdown <= 0)
-                continue;
-            if (n < tr.noteOffCountdown)
-            {
-                tr.noteOffCountdown -= n;
-                continue;
-            }
-            if (ctx.midi != nullptr)
-                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0),
-                                    std::max (0, tr.noteOffCountdown - 1));
-            else
-                pendingNoteOff[t] = true;
-            tr.noteOffCountdown = 0;
-        }
-    };
+// Delayed MIDI note-offs. Countdowns run from the start of the current chunk and are checked
+// after its triggers (a retrigger sends the old note's off itself, no later than it was due),
+// so the off lands 60 ms after its note whatever the block size. One that falls due without a
+// MIDI buffer goes out with the next buffer, and a due one is sent even when "midiout" went off
+// meanwhile: no note hangs on external gear.
+void Engine::sendPendingNoteOffs (RenderContext& ctx)
+{
     if (ctx.midi != nullptr)
         for (int t = 0; t < kNumTracks; ++t)
             if (pendingNoteOff[t])
@@ -384,110 +407,51 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
                 ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0), 0);
                 pendingNoteOff[t] = false;
             }
+}
 
-    // Segment loop
-    int position = 0;
-    int s = 0;
-    auto renderUpTo = [this, &position] (int end) {
-        while (position < end)
+// Note-offs that fall due in this chunk; the rest count down to the next one.
+void Engine::sendDueNoteOffs (RenderContext& ctx, int n)
+{
+    for (int t = 0; t < kNumTracks; ++t)
+    {
+        auto& tr = tracks[t];
+        if (tr.noteOffCountdown <= 0)
+            continue;
+        if (n < tr.noteOffCountdown)
         {
-            const int count = std::min (kSliceSize, end - position);
-            renderTracks (position, count);
-            position += count;
+            tr.noteOffCountdown -= n;
+            continue;
         }
-    };
+        if (ctx.midi != nullptr)
+            ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0),
+                                std::max (0, tr.noteOffCountdown - 1));
+        else
+            pendingNoteOff[t] = true;
+        tr.noteOffCountdown = 0;
+    }
+}
 
-    while (s < n)
+// The segment loop: no segment crosses a pattern boundary or the loop end.
+void Engine::renderSegments (int n, const ChunkTransport& transport, double bps, const LocalRequests& requests)
+{
+    const bool running = transport.running;
+    int position = 0;
+    for (int s = 0; s < n;)
     {
         int L = n - s;
         eventCount = 0;
         double spanEnd = 0.0;
         double anchor = songPosition;
         if (running)
-        {
-            const double toBoundary = snapToWholeSample ((nextBoundary - songPosition) / bps);
-            if (toBoundary < L)
-                L = std::max (1, (int) std::ceil (toBoundary));
-            if (loopActive)
-            {
-                const double loopEnd = loopStart + loopLength;
-                const double toLoopEnd = snapToWholeSample ((loopEnd - sequencerPosition) / bps);
-                if (toLoopEnd < L)
-                    L = std::max (1, (int) std::ceil (toLoopEnd));
-                spanEnd = std::min (sequencerPosition + L * bps, loopEnd);
-                anchor = sequencerPosition;
-                fillOn = fillAt (songPosition);
-                scheduleSteps (sequencerPosition, spanEnd, anchor, bps, s, L);
-            }
-            else
-            {
-                spanEnd = std::min (songPosition + L * bps, nextBoundary);
-                const double spanStart = std::min (spanEnd, sequencerPosition);
-                anchor = songPosition;
-                fillOn = fillAt (songPosition);
-                scheduleSteps (spanStart, spanEnd, anchor, bps, s, L);
-            }
-        }
-
-        for (int i = 0; i < requestCount; ++i)
-        {
-            const auto& rq = requests[i];
-            if (rq.offset < s || rq.offset >= s + L || eventCount >= kMaxTriggerEvents)
-                continue;
-            auto& ev = events[eventCount++];
-            ev.sampleOffset = rq.offset;
-            ev.isLockOnly = 0;
-            ev.track = (uint8_t) rq.track;
-            ev.velocity = (uint8_t) std::clamp (rq.velocity, 1, 127);
-            ev.pitch = (int8_t) std::clamp (rq.pitch, -60, 60);
-            ev.step = -1;
-            if (running && recordEnabled.load())
-                recordLiveTrigger (rq.track, rq.velocity, rq.pitch, anchor + (rq.offset - s) * bps);
-        }
-
-        // Stable insertion sort: the sequencer's events stay ahead of requests at the same offset.
-        for (int i = 1; i < eventCount; ++i)
-        {
-            const TriggerEvent ev = events[i];
-            int j = i - 1;
-            while (j >= 0 && events[j].sampleOffset > ev.sampleOffset)
-            {
-                events[j + 1] = events[j];
-                --j;
-            }
-            events[j + 1] = ev;
-        }
-
-        const int pat = std::clamp (currentPattern.load(), 0, kNumPatterns - 1);
-        for (int i = 0; i < eventCount; ++i)
-        {
-            const auto& ev = events[i];
-            renderUpTo (ev.sampleOffset);
-            auto& tr = tracks[ev.track];
-            tr.clearLocks();
-            if (ev.step >= 0 && ev.step < kNumSteps)
-            {
-                const int owner = ev.pattern >= 0 ? std::min ((int) ev.pattern, kNumPatterns - 1) : pat;
-                const auto& step = model->patterns[owner].tracks[ev.track].steps[ev.step];
-                const int count = std::min ((int) step.lockCount, kMaxLocks);
-                for (int k = 0; k < count; ++k)
-                {
-                    const int param = step.locks[k].param;
-                    if (param >= kNumTrackParams)
-                        continue;
-                    tr.lockValues[param] = step.locks[k].value;
-                    tr.lockFlags[param] = true;
-                    tr.anyLock = true;
-                }
-            }
-            if (! ev.isLockOnly)
-                triggerTrack (ev.track, (float) ev.velocity, ev.pitch, ev.sampleOffset, ctx.midi);
-        }
-        renderUpTo (s + L);
+            scheduleSegment (s, L, bps, spanEnd, anchor);
+        addLocalRequests (requests, s, L, running, bps, anchor);
+        sortEvents();
+        playEvents (position);
+        renderTracksUpTo (position, s + L);
 
         if (running)
         {
-            if (freeRunning)
+            if (transport.freeRunning)
             {
                 freeRunSamples += L;
                 songPosition = freeRunBeat + (double) freeRunSamples * bps;
@@ -510,11 +474,116 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         }
         s += L;
     }
+}
 
-    // Note-offs that fall due in this chunk; the rest count down to the next one.
-    sendDueNoteOffs();
+// Cuts the segment at the next boundary or the loop end and schedules the sequencer's events of
+// its span.
+void Engine::scheduleSegment (int s, int& L, double bps, double& spanEnd, double& anchor)
+{
+    const double toBoundary = snapToWholeSample ((nextBoundary - songPosition) / bps);
+    if (toBoundary < L)
+        L = std::max (1, (int) std::ceil (toBoundary));
+    if (loopActive)
+    {
+        const double loopEnd = loopStart + loopLength;
+        const double toLoopEnd = snapToWholeSample ((loopEnd - sequencerPosition) / bps);
+        if (toLoopEnd < L)
+            L = std::max (1, (int) std::ceil (toLoopEnd));
+        spanEnd = std::min (sequencerPosition + L * bps, loopEnd);
+        anchor = sequencerPosition;
+        fillOn = fillAt (songPosition);
+        scheduleSteps (sequencerPosition, spanEnd, anchor, bps, s, L);
+    }
+    else
+    {
+        spanEnd = std::min (songPosition + L * bps, nextBoundary);
+        const double spanStart = std::min (spanEnd, sequencerPosition);
+        anchor = songPosition;
+        fillOn = fillAt (songPosition);
+        scheduleSteps (spanStart, spanEnd, anchor, bps, s, L);
+    }
+}
 
-    // Send effects
+// The chunk's MIDI and pad requests that fall in this segment become events.
+void Engine::addLocalRequests (const LocalRequests& requests, int s, int L, bool running, double bps, double anchor)
+{
+    for (int i = 0; i < requests.count; ++i)
+    {
+        const auto& rq = requests.items[i];
+        if (rq.offset < s || rq.offset >= s + L || eventCount >= kMaxTriggerEvents)
+            continue;
+        auto& ev = events[eventCount++];
+        ev.sampleOffset = rq.offset;
+        ev.isLockOnly = 0;
+        ev.track = (uint8_t) rq.track;
+        ev.velocity = (uint8_t) std::clamp (rq.velocity, 1, 127);
+        ev.pitch = (int8_t) std::clamp (rq.pitch, -60, 60);
+        ev.step = -1;
+        if (running && recordEnabled.load())
+            recordLiveTrigger (rq.track, rq.velocity, rq.pitch, anchor + (rq.offset - s) * bps);
+    }
+}
+
+// Stable insertion sort: the sequencer's events stay ahead of requests at the same offset.
+void Engine::sortEvents() noexcept
+{
+    for (int i = 1; i < eventCount; ++i)
+    {
+        const TriggerEvent ev = events[i];
+        int j = i - 1;
+        while (j >= 0 && events[j].sampleOffset > ev.sampleOffset)
+        {
+            events[j + 1] = events[j];
+            --j;
+        }
+        events[j + 1] = ev;
+    }
+}
+
+// Renders up to each event, then applies its step's locks and triggers its track.
+void Engine::playEvents (int& position)
+{
+    const int pat = std::clamp (currentPattern.load(), 0, kNumPatterns - 1);
+    for (int i = 0; i < eventCount; ++i)
+    {
+        const auto& ev = events[i];
+        renderTracksUpTo (position, ev.sampleOffset);
+        auto& tr = tracks[ev.track];
+        tr.clearLocks();
+        if (ev.step >= 0 && ev.step < kNumSteps)
+        {
+            const int owner = ev.pattern >= 0 ? std::min ((int) ev.pattern, kNumPatterns - 1) : pat;
+            const auto& step = model->patterns[owner].tracks[ev.track].steps[ev.step];
+            const int count = std::min ((int) step.lockCount, kMaxLocks);
+            for (int k = 0; k < count; ++k)
+            {
+                const int param = step.locks[k].param;
+                if (param >= kNumTrackParams)
+                    continue;
+                tr.lockValues[param] = step.locks[k].value;
+                tr.lockFlags[param] = true;
+                tr.anyLock = true;
+            }
+        }
+        if (! ev.isLockOnly)
+            triggerTrack (ev.track, (float) ev.velocity, ev.pitch, ev.sampleOffset, context->midi);
+    }
+}
+
+// The tracks from position to end, in slices of at most kSliceSize samples.
+void Engine::renderTracksUpTo (int& position, int end)
+{
+    while (position < end)
+    {
+        const int count = std::min (kSliceSize, end - position);
+        renderTracks (position, count);
+        position += count;
+    }
+}
+
+void Engine::runSendEffects (int n)
+{
+    const float* g = globalParams;
     auto& sb = sendBuses;
     auto& rb = returnBuses;
     sendFx[0].process (sb[0][0].data(), sb[0][1].data(), rb[0][0].data(), rb[0][1].data(), n,
@@ -528,8 +597,13 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
         }
     sendFx[1].process (sb[1][0].data(), sb[1][1].data(), rb[1][0].data(), rb[1][1].data(), n,
                        (int) g[GlobalParam::fx2type], g + GlobalParam::fx2p1, tempo);
+}
 
-    // Returns; one bad sample silences that sample and restarts both units once for the chunk.
+// Returns; one bad sample silences that sample and restarts both units once for the chunk.
+void Engine::addReturns (int n) noexcept
+{
+    const float* g = globalParams;
+    auto& rb = returnBuses;
     const float ret1 = 2.0f * g[GlobalParam::fx1ret] * g[GlobalParam::fx1ret];
     const float ret2 = 2.0f * g[GlobalParam::fx2ret] * g[GlobalParam::fx2ret];
     bool resetUnits = false;
@@ -552,14 +626,18 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     if (resetUnits)
         for (auto& fx : sendFx)
             fx.reset();
+}
 
-    // Master chain
-    const MasterSettings ms = masterSettingsFromGlobals (g);
+void Engine::runMasterChain (int n, int compsc)
+{
+    const MasterSettings ms = masterSettingsFromGlobals (globalParams);
     const float* trackSide = sidechainTrack >= 0 ? sidechainBuffer.data() : nullptr;
     const float* inputSide = compsc == 9 ? inputBuffer.data() : nullptr;
     processMasterChain (masterEq, compressor, djFilter, ms, mixLeft.data(), mixRight.data(), n, trackSide, inputSide);
+}
 
-    // Meters
+void Engine::updateMeters (int n) noexcept
+{
     float peakL = 0.0f, peakR = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -570,12 +648,13 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     outputFollowers[1] = std::max (outputFollowers[1] * 0.9f, peakR);
     outputPeaks[0].store (outputFollowers[0]);
     outputPeaks[1].store (outputFollowers[1]);
+}
 
+void Engine::writeOutput (const RenderContext& ctx, int n) const noexcept
+{
     if (ctx.mainOut[0] != nullptr)
         std::copy (mixLeft.begin(), mixLeft.begin() + n, ctx.mainOut[0]);
     if (ctx.mainOut[1] != nullptr)
         std::copy (mixRight.begin(), mixRight.begin() + n, ctx.mainOut[1]);
-
-    recorderStep (n);
 }
 } // namespace bx

@@ -171,9 +171,69 @@ public:
     int recordEndOffset = -1;
 
 private:
-    void pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept;
-    void recorderStep (int numSamples);
+    // The chunk's trigger requests from MIDI notes and pad auditions.
+    struct LocalRequest
+    {
+        int offset, track, velocity, pitch;
+    };
+    struct LocalRequests
+    {
+        LocalRequest items[kMaxLocalRequests];
+        int count = 0;
+    };
 
+    // The steps of render, in their order.
+    void copyParameters (const float* trackParamValues, const float* globalParamValues) noexcept;
+    void takeStopAllRequest() noexcept;
+    void clearBuses (int n) noexcept;
+    void feedInput (const RenderContext& ctx, int n) noexcept;
+    // Whether the transport runs this chunk, and whether on its own count (not the host's position).
+    struct ChunkTransport
+    {
+        bool running = false;
+        bool freeRunning = false;
+    };
+    ChunkTransport updateTransport (const RenderContext& ctx);
+    void updateStepLoop (bool running);
+    void updateFills (bool running);
+    void readMidiInput (RenderContext& ctx, int n, bool running, LocalRequests& requests);
+    void addPadAuditions (LocalRequests& requests);
+    void sendPendingNoteOffs (RenderContext& ctx);
+    void renderSegments (int n, const ChunkTransport& transport, double bps, const LocalRequests& requests);
+    void sendDueNoteOffs (RenderContext& ctx, int n);
+    void runSendEffects (int n);
+    void addReturns (int n) noexcept;
+    void runMasterChain (int n, int compsc);
+    void updateMeters (int n) noexcept;
+    void writeOutput (const RenderContext& ctx, int n) const noexcept;
+    void updateRecorder (int numSamples);
+
+    // The steps of one segment.
+    void scheduleSegment (int s, int& L, double bps, double& spanEnd, double& anchor);
+    void addLocalRequests (const LocalRequests& requests, int s, int L, bool running, double bps, double anchor);
+    void sortEvents() noexcept;
+    void playEvents (int& position);
+    void renderTracksUpTo (int& position, int end);
+
+    // The steps of one track's slice.
+    struct TrackGains
+    {
+        float volume = 0.0f; // the fader's gain, 0 while muted
+        float left = 0.0f;   // pan targets times the volume
+        float right = 0.0f;
+    };
+    void renderTrack (int t, int start, int count, bool haveInput);
+    double advanceLfo (Track& tr, const float* w, int count) noexcept;
+    void modulate (Track& tr, float* w, double inc) noexcept;
+    TrackGains trackGains (int t, const float* w) noexcept;
+    void renderVoices (Track& tr, const float* w, float decayScale, float* x, int count) noexcept;
+    void addInput (Track& tr, const InstrumentModel& trackModel, const float* w, float decayScale, float* x,
+                   int start, int count) noexcept;
+    static void applyDrive (float drive, float* x, int count) noexcept;
+    bool applyFilter (Track& tr, const float* w, float* x, int count) noexcept;
+    float mixTrackSlice (int t, const float* w, const TrackGains& gains, const float* x, int start, int count) noexcept;
+
+    void pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept;
     // What step counters count in: a pattern, the beat its counting began, its end (for the
     // fill progress), the fill state and the draw epoch of its random outcomes.
     struct StepFrame

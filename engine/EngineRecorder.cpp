@@ -11,7 +11,7 @@ constexpr float kInputStartLevel = 0.01f;
 }
 
 // Last step of render: the chunk's output is final. Runs under modelLock and allocates nothing.
-void Engine::recorderStep (int numSamples)
+void Engine::updateRecorder (int numSamples)
 {
     const int n = std::clamp (numSamples, 0, (int) std::min (mixLeft.size(), inputBuffer.size()));
     const bool resample = recorderMode.load (std::memory_order_relaxed) == 1;

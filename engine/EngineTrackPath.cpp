@@ -134,322 +134,369 @@ void Engine::renderTracks (int start, int count)
 {
     const bool haveInput = context != nullptr && context->input[0] != nullptr;
     for (int t = 0; t < kNumTracks; ++t)
+        renderTrack (t, start, count, haveInput);
+}
+
+void Engine::renderTrack (int t, int start, int count, bool haveInput)
+{
+    auto& tr = tracks[t];
+    resolveTrackParams (t);
+    float w[kNumTrackParams];
+    std::copy (std::begin (tr.resolved), std::end (tr.resolved), w);
+
+    const double inc = advanceLfo (tr, w, count);
+    modulate (tr, w, inc);
+    const TrackGains gains = trackGains (t, w);
+
+    const auto& trackModel = instrumentModel (std::clamp (nearest (w[TrackParam::inst]), 0, kNumInstrumentModels - 1));
+    const bool inputFamily = trackModel.family == ModelFamily::Input;
+    bool anyActive = false;
+    for (auto& v : tr.voices)
+        anyActive = anyActive || v.isActive();
+
+    if (! (inputFamily && haveInput) && ! anyActive && tr.tailSamples <= 0)
     {
-        auto& tr = tracks[t];
-        resolveTrackParams (t);
-        float w[kNumTrackParams];
-        std::copy (std::begin (tr.resolved), std::end (tr.resolved), w);
-
-        // LFO advance
-        const int sync = std::min (nearest (w[TrackParam::lfosync]), 14);
-        auto& advance = tr.lfoAdvance; // its three divisions are done only when an input moved
-        if (sync != advance.sync || tempo != advance.tempo || w[TrackParam::lforate] != advance.rate || count != advance.count)
-        {
-            advance = { sync, tempo, w[TrackParam::lforate], count, 0.0 };
-            const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
-            advance.inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
-        }
-        const double inc = advance.inc;
-        const int lfoMode = nearest (w[TrackParam::lfomode]);
-        if (lfoMode != 2)
-            tr.lfo.held = false; // a finished one-shot runs again once the mode is changed
-        if (! tr.lfo.held)
-        {
-            tr.lfo.phase += inc;
-            if (tr.lfo.phase >= 1.0)
-            {
-                if (lfoMode == 2)
-                {
-                    tr.lfo.phase = 0.99999;
-                    tr.lfo.held = true;
-                }
-                else
-                {
-                    tr.lfo.phase -= std::floor (tr.lfo.phase);
-                    tr.lfo.nextRandom();
-                }
-            }
-        }
-        // Modulation. With no destination or no depth the value is not needed; "Drift" still
-        // moves its slew state, so it is always evaluated.
-        const int shape = nearest (w[TrackParam::lfowave]);
-        const int dest = nearest (w[TrackParam::lfodest]);
-        const bool modulating = dest >= 1 && dest <= 13 && w[TrackParam::lfoamt] != 0.0f;
-        const float lfo = modulating || shape == 26 ? lfoValue (tr.lfo, shape, inc) : 0.0f;
-        const float m = lfo * w[TrackParam::lfoamt];
-        switch (modulating ? dest : 0)
-        {
-            case 1: w[TrackParam::pitch] += 24.0f * m; break;
-            case 2: w[TrackParam::a] += m; break;
-            case 3: w[TrackParam::b] += m; break;
-            case 4: w[TrackParam::c] += m; break;
-            case 5: w[TrackParam::decay] += 0.5f * m; break;
-            case 6: w[TrackParam::cutoff] *= std::exp2 (5.0f * m); break;
-            case 7: w[TrackParam::res] += 0.5f * m; break;
-            case 8: w[TrackParam::vol] *= std::max (0.0f, 1.0f + m); break;
-            case 9: w[TrackParam::pan] += m; break;
-            case 10: w[TrackParam::fx1] += m; break;
-            case 11: w[TrackParam::fx2] += m; break;
-            case 12: w[TrackParam::insamt] += m; break;
-            case 13: w[TrackParam::insparam] += m; break;
-            default: break;
-        }
-        for (int p : { (int) TrackParam::a, (int) TrackParam::b, (int) TrackParam::c, (int) TrackParam::fx1,
-                       (int) TrackParam::fx2 })
-            w[p] = std::clamp (w[p], 0.0f, 1.0f);
-
-        // Gains
-        const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
-        const float vol = std::clamp (w[TrackParam::vol], 0.0f, 1.5f);
-        const float G = muted ? 0.0f : vol * vol * 1.3f;
-        const float pan = std::clamp (w[TrackParam::pan], -1.0f, 1.0f);
-        const float angle = (pan + 1.0f) * (dspPi * 0.25f);
-        const float targetLeft = tr.panCos (angle, [] (float a) { return std::cos (a); }) * 1.4142f * G;
-        const float targetRight = tr.panSin (angle, [] (float a) { return std::sin (a); }) * 1.4142f * G;
-
-        const auto& trackModel = instrumentModel (std::clamp (nearest (w[TrackParam::inst]), 0, kNumInstrumentModels - 1));
-        const bool inputFamily = trackModel.family == ModelFamily::Input;
-        bool anyActive = false;
-        for (auto& v : tr.voices)
-            anyActive = anyActive || v.isActive();
-
-        if (! (inputFamily && haveInput) && ! anyActive && tr.tailSamples <= 0)
-        {
-            tr.panLeft = targetLeft;
-            tr.panRight = targetRight;
-            tr.level *= 0.85f;
-            trackLevels[t].store (tr.level);
-            continue;
-        }
-
-        float* x = sliceBuffer;
-        std::fill (x, x + count, 0.0f);
-        const float decayScale = tr.decayScale ((std::clamp (w[TrackParam::decay], 0.0f, 1.0f) - 0.5f) * 6.0f,
-                                                [] (float e) { return std::exp2 (e); });
-        const float attack = w[TrackParam::atk];
-        const float hold = w[TrackParam::hold];
-
-        if (tr.mainModel != nullptr && tr.voices[tr.mainVoice].isActive())
-        {
-            VoiceParams values; // written whole by buildVoiceParams
-            float factor = 1.0f;
-            tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
-            const float freq = factor * tr.mainModel->baseFreq
-                               * tr.mainPitch ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f,
-                                               [] (float e) { return std::exp2 (e); });
-            tr.voices[tr.mainVoice].setParams (values, freq, decayScale, attack, hold, tempo);
-        }
-        if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
-        {
-            VoiceParams values;
-            float factor = 1.0f;
-            const auto& mc = tr.layerModel->macros;
-            tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,
-                                             mc[2].defaultValue, values, factor);
-            const float freq = factor * tr.layerModel->baseFreq
-                               * tr.layerPitch ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f,
-                                                [] (float e) { return std::exp2 (e); });
-            tr.voices[tr.layerVoice].setParams (values, freq, decayScale, attack, hold, tempo);
-        }
-        for (auto& v : tr.voices)
-            if (v.isActive())
-                v.render (x, count);
-
-        if (inputFamily)
-        {
-            VoiceParams values {};
-            float factor = 1.0f;
-            trackModel.buildVoiceParams (std::clamp (nearest (w[TrackParam::mut]), 0, kNumMutations - 1),
-                                         w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
-            const bool gate = values[0] > 0.5f;
-            const float release = std::max (std::max (values[1], 0.01f) * decayScale, 0.0004f);
-            const float gain = std::clamp (values[2], 0.0f, 4.0f);
-            const float* in = inputBuffer.data() + start;
-            if (! gate)
-            {
-                for (int i = 0; i < count; ++i)
-                    x[i] += gain * in[i];
-            }
-            else
-            {
-                const float k = std::exp (-6.9078f / (release * (float) sampleRate));
-                float envelope = tr.inputEnvelope;
-                for (int i = 0; i < count; ++i)
-                {
-                    x[i] += gain * in[i] * envelope;
-                    envelope *= k;
-                }
-                tr.inputEnvelope = envelope;
-            }
-        }
-
-        // Drive
-        const float drive = w[TrackParam::drive];
-        if (drive > 0.001f)
-        {
-            const float k = 10.0f * drive + 1.0f;
-            const float norm = 0.7f / softClipRational (0.7f * k);
-            for (int i = 0; i < count; ++i)
-                x[i] = softClipRationalVector (k * x[i]) * norm;
-        }
-
-        // Filter (the LFO's cutoff modulation is already in the working value)
-        const int ftype = std::clamp (nearest (w[TrackParam::flttype]), 0, 2);
-        const float maxCut = std::min (0.45f * (float) sampleRate, 20000.0f);
-        const float envelopeOctaves = tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f;
-        float fc = w[TrackParam::cutoff] * (envelopeOctaves != 0.0f ? std::exp2 (envelopeOctaves) : 1.0f);
-        fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
-        const bool filterBypassed = ftype == 0 && fc >= 19000.0f;
-        const bool filterAtRest = filterBypassed || (tr.filter.ic1eq == 0.0f && tr.filter.ic2eq == 0.0f);
-        if (! filterBypassed)
-        {
-            const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
-            svfCoefficients (tr.filter, fc, res, (float) sampleRate);
-            SvfState filter = tr.filter;
-            if (ftype == 0)
-                for (int i = 0; i < count; ++i)
-                    x[i] = svfTick (filter, x[i]).lp;
-            else if (ftype == 1)
-                for (int i = 0; i < count; ++i)
-                    x[i] = svfTick (filter, x[i]).hp;
-            else
-            {
-                const float bandGain = std::max (filter.k, 0.6f);
-                for (int i = 0; i < count; ++i)
-                    x[i] = svfTick (filter, x[i]).bp * bandGain;
-            }
-            flushTiny (filter.ic1eq);
-            flushTiny (filter.ic2eq);
-            tr.filter = filter;
-        }
-        if (tr.filterEnvelope != 0.0f) // once at 0 it stays there
-            tr.filterEnvelope *= tr.filterEnvelopeFactor (-6.9078f * (float) count
-                                                              / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate),
-                                                          [] (float e) { return std::exp (e); });
-
-        // Insert
-        const int insertType = std::clamp (nearest (w[TrackParam::instype]), 0, 6);
-        tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
-
-        // A tail slice with no voice, no input, no insert and the filter at rest holds only zeros,
-        // which would add nothing anywhere: only the bookkeeping is left.
-        if (! anyActive && ! inputFamily && insertType == 0 && filterAtRest)
-        {
-            tr.panLeft = targetLeft;
-            tr.panRight = targetRight;
-            tr.level *= 0.93f;
-            trackLevels[t].store (tr.level);
-            tr.tailSamples -= count;
-            continue;
-        }
-
-        // A non-finite state would silence the track for good: drop the slice and start clean.
-        if (anyNonFinite (x, count))
-        {
-            std::fill (x, x + count, 0.0f);
-            tr.filter = SvfState {};
-            tr.insert.reset();
-            tr.filterEnvelope = 0.0f;
-            tr.inputEnvelope = 0.0f;
-        }
-
-        // Output and sends
-        const int out = nearest (w[TrackParam::out]);
-        float* busL = context != nullptr ? context->trackOut[t][0] : nullptr;
-        float* busR = context != nullptr ? context->trackOut[t][1] : nullptr;
-        const bool haveBus = busL != nullptr && busR != nullptr;
-        const bool toBus = haveBus && (out == 1 || out == 2);
-        const bool toMain = ! (haveBus && out == 1);
-        const float fx1 = w[TrackParam::fx1];
-        const float fx2 = w[TrackParam::fx2];
-        const float stepL = (targetLeft - tr.panLeft) / (float) count;
-        const float stepR = (targetRight - tr.panRight) / (float) count;
-        float l[kSliceSize], r[kSliceSize];
-        {
-            float gainL[kSliceSize], gainR[kSliceSize];
-            float panL = tr.panLeft, panR = tr.panRight;
-            if (stepL == 0.0f && stepR == 0.0f) // at the target already: adding 0 changes nothing
-                for (int i = 0; i < count - 1; ++i)
-                {
-                    gainL[i] = panL;
-                    gainR[i] = panR;
-                }
-            else
-                for (int i = 0; i < count - 1; ++i)
-                {
-                    panL += stepL;
-                    panR += stepR;
-                    gainL[i] = panL;
-                    gainR[i] = panR;
-                }
-            gainL[count - 1] = tr.panLeft = targetLeft; // the ramp lands exactly on the target
-            gainR[count - 1] = tr.panRight = targetRight;
-            for (int i = 0; i < count; ++i)
-            {
-                l[i] = x[i] * gainL[i];
-                r[i] = x[i] * gainR[i];
-            }
-        }
-        // The slice is finite here, so the largest magnitude is the largest bit pattern once the
-        // sign is cleared: an integer maximum, which needs no float compares.
-        float peak = 0.0f;
-        {
-            uint32_t largest = 0;
-            for (int i = 0; i < count; ++i)
-            {
-                uint32_t a, b;
-                std::memcpy (&a, &l[i], sizeof (a));
-                std::memcpy (&b, &r[i], sizeof (b));
-                a &= 0x7FFFFFFFu;
-                b &= 0x7FFFFFFFu;
-                const uint32_t m = a > b ? a : b;
-                largest = m > largest ? m : largest;
-            }
-            std::memcpy (&peak, &largest, sizeof (peak));
-        }
-        // Each destination gets one addition per sample, as sample by sample; a send at 0 would
-        // add only zeros and is skipped.
-        auto addInto = [count] (float* dest, const float* src) {
-            for (int i = 0; i < count; ++i)
-                dest[i] += src[i];
-        };
-        auto addScaled = [count] (float* dest, const float* src, float gain) {
-            for (int i = 0; i < count; ++i)
-                dest[i] += src[i] * gain;
-        };
-        if (toMain)
-        {
-            addInto (mixLeft.data() + start, l);
-            addInto (mixRight.data() + start, r);
-        }
-        if (toBus)
-        {
-            addInto (busL + start, l);
-            addInto (busR + start, r);
-        }
-        if (fx1 != 0.0f)
-        {
-            addScaled (sendBuses[0][0].data() + start, l, fx1);
-            addScaled (sendBuses[0][1].data() + start, r, fx1);
-        }
-        if (fx2 != 0.0f)
-        {
-            addScaled (sendBuses[1][0].data() + start, l, fx2);
-            addScaled (sendBuses[1][1].data() + start, r, fx2);
-        }
-
-        if (t == sidechainTrack)
-            for (int i = 0; i < count; ++i)
-                sidechainBuffer[(size_t) (start + i)] = x[i] * G;
-
-        tr.level = std::max (tr.level * 0.93f, peak);
+        tr.panLeft = gains.left;
+        tr.panRight = gains.right;
+        tr.level *= 0.85f;
         trackLevels[t].store (tr.level);
+        return;
+    }
 
-        if (anyActive || inputFamily)
-            tr.tailSamples = (int) ((insertType == 5 ? 2.0 : 0.25) * sampleRate);
-        else
-            tr.tailSamples -= count;
+    float* x = sliceBuffer;
+    std::fill (x, x + count, 0.0f);
+    const float decayScale = tr.decayScale ((std::clamp (w[TrackParam::decay], 0.0f, 1.0f) - 0.5f) * 6.0f,
+                                            [] (float e) { return std::exp2 (e); });
+    renderVoices (tr, w, decayScale, x, count);
+    if (inputFamily)
+        addInput (tr, trackModel, w, decayScale, x, start, count);
+    applyDrive (w[TrackParam::drive], x, count);
+    const bool filterAtRest = applyFilter (tr, w, x, count);
+
+    // Insert
+    const int insertType = std::clamp (nearest (w[TrackParam::instype]), 0, 6);
+    tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
+
+    // A tail slice with no voice, no input, no insert and the filter at rest holds only zeros,
+    // which would add nothing anywhere: only the bookkeeping is left.
+    if (! anyActive && ! inputFamily && insertType == 0 && filterAtRest)
+    {
+        tr.panLeft = gains.left;
+        tr.panRight = gains.right;
+        tr.level *= 0.93f;
+        trackLevels[t].store (tr.level);
+        tr.tailSamples -= count;
+        return;
+    }
+
+    // A non-finite state would silence the track for good: drop the slice and start clean.
+    if (anyNonFinite (x, count))
+    {
+        std::fill (x, x + count, 0.0f);
+        tr.filter = SvfState {};
+        tr.insert.reset();
+        tr.filterEnvelope = 0.0f;
+        tr.inputEnvelope = 0.0f;
+    }
+
+    const float peak = mixTrackSlice (t, w, gains, x, start, count);
+
+    if (t == sidechainTrack)
+        for (int i = 0; i < count; ++i)
+            sidechainBuffer[(size_t) (start + i)] = x[i] * gains.volume;
+
+    tr.level = std::max (tr.level * 0.93f, peak);
+    trackLevels[t].store (tr.level);
+
+    if (anyActive || inputFamily)
+        tr.tailSamples = (int) ((insertType == 5 ? 2.0 : 0.25) * sampleRate);
+    else
+        tr.tailSamples -= count;
+}
+
+// Advances the track's LFO by one slice and returns the advance.
+double Engine::advanceLfo (Track& tr, const float* w, int count) noexcept
+{
+    const int sync = std::min (nearest (w[TrackParam::lfosync]), 14);
+    auto& advance = tr.lfoAdvance; // its three divisions are done only when an input moved
+    if (sync != advance.sync || tempo != advance.tempo || w[TrackParam::lforate] != advance.rate || count != advance.count)
+    {
+        advance = { sync, tempo, w[TrackParam::lforate], count, 0.0 };
+        const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
+        advance.inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
+    }
+    const double inc = advance.inc;
+    const int lfoMode = nearest (w[TrackParam::lfomode]);
+    if (lfoMode != 2)
+        tr.lfo.held = false; // a finished one-shot runs again once the mode is changed
+    if (! tr.lfo.held)
+    {
+        tr.lfo.phase += inc;
+        if (tr.lfo.phase >= 1.0)
+        {
+            if (lfoMode == 2)
+            {
+                tr.lfo.phase = 0.99999;
+                tr.lfo.held = true;
+            }
+            else
+            {
+                tr.lfo.phase -= std::floor (tr.lfo.phase);
+                tr.lfo.nextRandom();
+            }
+        }
+    }
+    return inc;
+}
+
+// The LFO's modulation of the working values. With no destination or no depth the value is not
+// needed; "Drift" still moves its slew state, so it is always evaluated.
+void Engine::modulate (Track& tr, float* w, double inc) noexcept
+{
+    const int shape = nearest (w[TrackParam::lfowave]);
+    const int dest = nearest (w[TrackParam::lfodest]);
+    const bool modulating = dest >= 1 && dest <= 13 && w[TrackParam::lfoamt] != 0.0f;
+    const float lfo = modulating || shape == 26 ? lfoValue (tr.lfo, shape, inc) : 0.0f;
+    const float m = lfo * w[TrackParam::lfoamt];
+    switch (modulating ? dest : 0)
+    {
+        case 1: w[TrackParam::pitch] += 24.0f * m; break;
+        case 2: w[TrackParam::a] += m; break;
+        case 3: w[TrackParam::b] += m; break;
+        case 4: w[TrackParam::c] += m; break;
+        case 5: w[TrackParam::decay] += 0.5f * m; break;
+        case 6: w[TrackParam::cutoff] *= std::exp2 (5.0f * m); break;
+        case 7: w[TrackParam::res] += 0.5f * m; break;
+        case 8: w[TrackParam::vol] *= std::max (0.0f, 1.0f + m); break;
+        case 9: w[TrackParam::pan] += m; break;
+        case 10: w[TrackParam::fx1] += m; break;
+        case 11: w[TrackParam::fx2] += m; break;
+        case 12: w[TrackParam::insamt] += m; break;
+        case 13: w[TrackParam::insparam] += m; break;
+        default: break;
+    }
+    for (int p : { (int) TrackParam::a, (int) TrackParam::b, (int) TrackParam::c, (int) TrackParam::fx1,
+                   (int) TrackParam::fx2 })
+        w[p] = std::clamp (w[p], 0.0f, 1.0f);
+}
+
+// Volume gain and the pan targets of the slice.
+Engine::TrackGains Engine::trackGains (int t, const float* w) noexcept
+{
+    auto& tr = tracks[t];
+    const bool muted = switchOn (globalParams[GlobalParam::mute1 + t]);
+    const float vol = std::clamp (w[TrackParam::vol], 0.0f, 1.5f);
+    TrackGains gains;
+    gains.volume = muted ? 0.0f : vol * vol * 1.3f;
+    const float pan = std::clamp (w[TrackParam::pan], -1.0f, 1.0f);
+    const float angle = (pan + 1.0f) * (dspPi * 0.25f);
+    gains.left = tr.panCos (angle, [] (float a) { return std::cos (a); }) * 1.4142f * gains.volume;
+    gains.right = tr.panSin (angle, [] (float a) { return std::sin (a); }) * 1.4142f * gains.volume;
+    return gains;
+}
+
+// The main and layer voices get this slice's parameters; every active voice renders into x.
+void Engine::renderVoices (Track& tr, const float* w, float decayScale, float* x, int count) noexcept
+{
+    const float attack = w[TrackParam::atk];
+    const float hold = w[TrackParam::hold];
+
+    if (tr.mainModel != nullptr && tr.voices[tr.mainVoice].isActive())
+    {
+        VoiceParams values; // written whole by buildVoiceParams
+        float factor = 1.0f;
+        tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
+        const float freq = factor * tr.mainModel->baseFreq
+                           * tr.mainPitch ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f,
+                                           [] (float e) { return std::exp2 (e); });
+        tr.voices[tr.mainVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+    }
+    if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
+    {
+        VoiceParams values;
+        float factor = 1.0f;
+        const auto& mc = tr.layerModel->macros;
+        tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,
+                                         mc[2].defaultValue, values, factor);
+        const float freq = factor * tr.layerModel->baseFreq
+                           * tr.layerPitch ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f,
+                                            [] (float e) { return std::exp2 (e); });
+        tr.voices[tr.layerVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+    }
+    for (auto& v : tr.voices)
+        if (v.isActive())
+            v.render (x, count);
+}
+
+// The Input family: the audio input through the track, gated from each trigger or straight thru.
+void Engine::addInput (Track& tr, const InstrumentModel& trackModel, const float* w, float decayScale, float* x,
+                       int start, int count) noexcept
+{
+    VoiceParams values {};
+    float factor = 1.0f;
+    trackModel.buildVoiceParams (std::clamp (nearest (w[TrackParam::mut]), 0, kNumMutations - 1),
+                                 w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
+    const bool gate = values[0] > 0.5f;
+    const float release = std::max (std::max (values[1], 0.01f) * decayScale, 0.0004f);
+    const float gain = std::clamp (values[2], 0.0f, 4.0f);
+    const float* in = inputBuffer.data() + start;
+    if (! gate)
+    {
+        for (int i = 0; i < count; ++i)
+            x[i] += gain * in[i];
+    }
+    else
+    {
+        const float k = std::exp (-6.9078f / (release * (float) sampleRate));
+        float envelope = tr.inputEnvelope;
+        for (int i = 0; i < count; ++i)
+        {
+            x[i] += gain * in[i] * envelope;
+            envelope *= k;
+        }
+        tr.inputEnvelope = envelope;
     }
 }
-} // namespace bx
 
+void Engine::applyDrive (float drive, float* x, int count) noexcept
+{
+    if (drive > 0.001f)
+    {
+        const float k = 10.0f * drive + 1.0f;
+        const float norm = 0.7f / softClipRational (0.7f * k);
+        for (int i = 0; i < count; ++i)
+            x[i] = softClipRationalVector (k * x[i]) * norm;
+    }
+}
+
+// The filter (the LFO's cutoff modulation is already in the working value) and its envelope's
+// decay. Returns whether the filter holds no signal: bypassed, or its states at zero before
+// this slice.
+bool Engine::applyFilter (Track& tr, const float* w, float* x, int count) noexcept
+{
+    const int ftype = std::clamp (nearest (w[TrackParam::flttype]), 0, 2);
+    const float maxCut = std::min (0.45f * (float) sampleRate, 20000.0f);
+    const float envelopeOctaves = tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f;
+    float fc = w[TrackParam::cutoff] * (envelopeOctaves != 0.0f ? std::exp2 (envelopeOctaves) : 1.0f);
+    fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
+    const bool filterBypassed = ftype == 0 && fc >= 19000.0f;
+    const bool filterAtRest = filterBypassed || (tr.filter.ic1eq == 0.0f && tr.filter.ic2eq == 0.0f);
+    if (! filterBypassed)
+    {
+        const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
+        svfCoefficients (tr.filter, fc, res, (float) sampleRate);
+        SvfState filter = tr.filter;
+        if (ftype == 0)
+            for (int i = 0; i < count; ++i)
+                x[i] = svfTick (filter, x[i]).lp;
+        else if (ftype == 1)
+            for (int i = 0; i < count; ++i)
+                x[i] = svfTick (filter, x[i]).hp;
+        else
+        {
+            const float bandGain = std::max (filter.k, 0.6f);
+            for (int i = 0; i < count; ++i)
+                x[i] = svfTick (filter, x[i]).bp * bandGain;
+        }
+        flushTiny (filter.ic1eq);
+        flushTiny (filter.ic2eq);
+        tr.filter = filter;
+    }
+    if (tr.filterEnvelope != 0.0f) // once at 0 it stays there
+        tr.filterEnvelope *= tr.filterEnvelopeFactor (-6.9078f * (float) count
+                                                          / (std::max (w[TrackParam::fltdec], 0.003f) * (float) sampleRate),
+                                                      [] (float e) { return std::exp (e); });
+    return filterAtRest;
+}
+
+// Pan and volume over the slice, into the main mix and/or the track's bus and the two sends.
+// Returns the slice's peak.
+float Engine::mixTrackSlice (int t, const float* w, const TrackGains& gains, const float* x, int start, int count) noexcept
+{
+    auto& tr = tracks[t];
+    const int out = nearest (w[TrackParam::out]);
+    float* busL = context != nullptr ? context->trackOut[t][0] : nullptr;
+    float* busR = context != nullptr ? context->trackOut[t][1] : nullptr;
+    const bool haveBus = busL != nullptr && busR != nullptr;
+    const bool toBus = haveBus && (out == 1 || out == 2);
+    const bool toMain = ! (haveBus && out == 1);
+    const float fx1 = w[TrackParam::fx1];
+    const float fx2 = w[TrackParam::fx2];
+    const float stepL = (gains.left - tr.panLeft) / (float) count;
+    const float stepR = (gains.right - tr.panRight) / (float) count;
+    float l[kSliceSize], r[kSliceSize];
+    {
+        float gainL[kSliceSize], gainR[kSliceSize];
+        float panL = tr.panLeft, panR = tr.panRight;
+        if (stepL == 0.0f && stepR == 0.0f) // at the target already: adding 0 changes nothing
+            for (int i = 0; i < count - 1; ++i)
+            {
+                gainL[i] = panL;
+                gainR[i] = panR;
+            }
+        else
+            for (int i = 0; i < count - 1; ++i)
+            {
+                panL += stepL;
+                panR += stepR;
+                gainL[i] = panL;
+                gainR[i] = panR;
+            }
+        gainL[count - 1] = tr.panLeft = gains.left; // the ramp lands exactly on the target
+        gainR[count - 1] = tr.panRight = gains.right;
+        for (int i = 0; i < count; ++i)
+        {
+            l[i] = x[i] * gainL[i];
+            r[i] = x[i] * gainR[i];
+        }
+    }
+    // The slice is finite here, so the largest magnitude is the largest bit pattern once the
+    // sign is cleared: an integer maximum, which needs no float compares.
+    float peak = 0.0f;
+    {
+        uint32_t largest = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t a, b;
+            std::memcpy (&a, &l[i], sizeof (a));
+            std::memcpy (&b, &r[i], sizeof (b));
+            a &= 0x7FFFFFFFu;
+            b &= 0x7FFFFFFFu;
+            const uint32_t m = a > b ? a : b;
+            largest = m > largest ? m : largest;
+        }
+        std::memcpy (&peak, &largest, sizeof (peak));
+    }
+    // Each destination gets one addition per sample, as sample by sample; a send at 0 would
+    // add only zeros and is skipped.
+    auto addInto = [count] (float* dest, const float* src) {
+        for (int i = 0; i < count; ++i)
+            dest[i] += src[i];
+    };
+    auto addScaled = [count] (float* dest, const float* src, float gain) {
+        for (int i = 0; i < count; ++i)
+            dest[i] += src[i] * gain;
+    };
+    if (toMain)
+    {
+        addInto (mixLeft.data() + start, l);
+        addInto (mixRight.data() + start, r);
+    }
+    if (toBus)
+    {
+        addInto (busL + start, l);
+        addInto (busR + start, r);
+    }
+    if (fx1 != 0.0f)
+    {
+        addScaled (sendBuses[0][0].data() + start, l, fx1);
+        addScaled (sendBuses[0][1].data() + start, r, fx1);
+    }
+    if (fx2 != 0.0f)
+    {
+        addScaled (sendBuses[1][0].data() + start, l, fx2);
+        addScaled (sendBuses[1][1].data() + start, r, fx2);
+    }
+    return peak;
+}
+} // namespace bx
