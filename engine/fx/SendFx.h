@@ -113,7 +113,39 @@ private:
     }
 
     void processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    // The reverbs' steps over one run of at most kReverbRun samples.
+    static constexpr int kReverbRun = 256;
+    struct ReverbSettings;
+    ReverbSettings reverbSettings (const float* p) const noexcept;
+    void reverbGate (const ReverbSettings& r, const float* inL, const float* inR, float* gate, int m) noexcept;
+    void reverbInput (const ReverbSettings& r, const float* inLeft, const float* inRight, float (*x)[kReverbRun],
+                      int m) noexcept;
+    void reverbModulation (const ReverbSettings& r, float (*modulated)[kReverbRun], int m) noexcept;
+    void reverbReads (const ReverbSettings& r, const float (*modulated)[kReverbRun], float (*y)[kReverbRun],
+                      int m) noexcept;
+    void shimmerInput (const ReverbSettings& r, const float (*y)[kReverbRun], const float* inL, const float* inR,
+                       float (*x)[kReverbRun], int m) noexcept;
+    void reverbMix (const ReverbSettings& r, const float (*y)[kReverbRun], const float (*x)[kReverbRun], float* left,
+                    float* right, int m) noexcept;
+
     void processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept;
+    // The delays, one per type (Tape and Dub share one), over runs of at most kEchoRun samples.
+    static constexpr int kEchoRun = 64;
+    struct EchoSettings;
+    int echoRun (double target, float share) const noexcept;
+    void runStereoDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                         const float* p) noexcept;
+    void runPingPong (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                      const float* p) noexcept;
+    void runTapeEcho (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                      const float* p) noexcept;
+    void runMultiTap (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                      const float* p) noexcept;
+    void runReverseDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                          const float* p) noexcept;
+    void runPitchDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
+                        const float* p) noexcept;
+
     void processModulation (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void processDistortion (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void processResonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;

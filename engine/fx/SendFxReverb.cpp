@@ -139,267 +139,126 @@ void springRun (float* states, float b, const float* const* source, float* const
 }
 } // namespace
 
-void SendFx::processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+// What one chunk of a reverb takes from its type and knobs.
+struct SendFx::ReverbSettings
 {
-    const ReverbPreset& preset = kReverbPresets[type];
-    const float sr = sampleRate;
-    const bool spring = type == fxSpring;
-    const bool shimmer = type == fxShimmer;
-    const bool gated = type == fxGatedVerb;
+    const ReverbPreset* preset;
+    bool spring, shimmer, gated;
+    float dispersion, shimmerAmount;
+    float lineDelay[8], lineGain[8];
+    float c, oneMinusC; // the lines' damping
+    FixedTap diffuserTap[8], lineTap[8];
+    float diffusion;
+    double modIncrement;
+    float modDepth;
+    // Without depth lines 0 and 5 sit at their delays (the sweep times 0 adds nothing): fixed taps,
+    // with the phase still running.
+    bool modulatedLines;
+    FixedTap preDelayTap[2];
+    float shimmerHighPassPole;
+    float attack, release, gateThreshold, gateHold;
+    int run; // samples per run: every network read of a run lies behind all of its writes
+};
 
-    float sizeControl = p[0], dampControl = p[2], decay = p[1], dispersion = 0.0f, shimmerAmount = 0.0f;
-    if (spring)
+SendFx::ReverbSettings SendFx::reverbSettings (const float* p) const noexcept
+{
+    ReverbSettings r;
+    const ReverbPreset& preset = kReverbPresets[type];
+    r.preset = &preset;
+    const float sr = sampleRate;
+    r.spring = type == fxSpring;
+    r.shimmer = type == fxShimmer;
+    r.gated = type == fxGatedVerb;
+
+    float sizeControl = p[0], dampControl = p[2], decay = p[1];
+    r.dispersion = 0.0f;
+    r.shimmerAmount = 0.0f;
+    if (r.spring)
     {
         sizeControl = 0.2f + 0.3f * p[0];
         dampControl = 0.35f + 0.5f * (1.0f - p[2]);
-        dispersion = 0.3f + 0.55f * p[3];
+        r.dispersion = 0.3f + 0.55f * p[3];
     }
-    else if (gated)
+    else if (r.gated)
         decay = 0.75f; // p2 sets the gate instead
-    else if (shimmer)
-        shimmerAmount = 0.6f * p[3];
+    else if (r.shimmer)
+        r.shimmerAmount = 0.6f * p[3];
 
     const float size = preset.sizeLow + (preset.sizeHigh - preset.sizeLow) * sizeControl;
     const float t60 = decay * decay * preset.decayFactor + 0.15f;
-    float lineDelay[8], lineGain[8];
     for (int i = 0; i < 8; ++i)
     {
-        lineDelay[i] = std::min (size * kReverbLineMs[i] * 0.001f * sr, float (combs[i].mask - 64));
-        lineGain[i] = std::pow (10.0f, -3.0f * lineDelay[i] / (t60 * sr));
+        r.lineDelay[i] = std::min (size * kReverbLineMs[i] * 0.001f * sr, float (combs[i].mask - 64));
+        r.lineGain[i] = std::pow (10.0f, -3.0f * r.lineDelay[i] / (t60 * sr));
     }
-    const float c = std::clamp (0.8f * dampControl + 0.05f, 0.0f, 0.9f);
+    r.c = std::clamp (0.8f * dampControl + 0.05f, 0.0f, 0.9f);
 
-    FixedTap diffuserTap[8], lineTap[8];
     for (int i = 0; i < 8; ++i)
     {
-        diffuserTap[i] = makeTap (allpasses[i], std::max (2.0f, kDiffuserMs[i] * 0.001f * sr));
-        lineTap[i] = makeTap (combs[i], lineDelay[i]);
+        r.diffuserTap[i] = makeTap (allpasses[i], std::max (2.0f, kDiffuserMs[i] * 0.001f * sr));
+        r.lineTap[i] = makeTap (combs[i], r.lineDelay[i]);
     }
-    const float diffusion = preset.diffusion;
+    r.diffusion = preset.diffusion;
 
-    const double modIncrement = (type == fxCloud ? 0.35 : 0.8) / double (sr);
-    const float modDepth = (preset.modDepth + preset.modDepthPerP4 * p[3]) * 0.0009f * sr;
+    r.modIncrement = (type == fxCloud ? 0.35 : 0.8) / double (sr);
+    r.modDepth = (preset.modDepth + preset.modDepthPerP4 * p[3]) * 0.0009f * sr;
     const float preDelay = std::max (1.0f, (preset.preDelayMs + preset.preDelayMsPerP4 * p[3]) * 0.001f * sr);
-    const FixedTap preDelayTap[2] = { makeTap (preDelays[0], preDelay), makeTap (preDelays[1], preDelay) };
+    r.preDelayTap[0] = makeTap (preDelays[0], preDelay);
+    r.preDelayTap[1] = makeTap (preDelays[1], preDelay);
 
-    const float shimmerHighPassPole = onePoleCoefficient (40.0f, sr);
+    r.shimmerHighPassPole = onePoleCoefficient (40.0f, sr);
 
-    const float attack = 1.0f - std::exp (-1.0f / (0.002f * sr));
-    const float release = 1.0f - std::exp (-1.0f / (0.012f * sr));
-    const float gateThreshold = 0.4f * p[3] * p[3] + 0.005f;
-    const float gateHold = (0.04f + 0.6f * p[1]) * sr;
+    r.attack = 1.0f - std::exp (-1.0f / (0.002f * sr));
+    r.release = 1.0f - std::exp (-1.0f / (0.012f * sr));
+    r.gateThreshold = 0.4f * p[3] * p[3] + 0.005f;
+    r.gateHold = (0.04f + 0.6f * p[1]) * sr;
 
-    dirtyLines |= reverbLines | (shimmer ? pitchShiftLines : 0u);
-
-    // The chunk runs in short runs, stage by stage. Every network read of a run lies behind all of
-    // the run's writes (the run is shorter than the shortest line), so reading the whole run first
-    // and writing it last gives the same samples as the sample-by-sample order. The shimmer's
-    // one-sample loop closes through the outputs, which are known before the run's inputs are needed.
-    constexpr int kRun = 256;
-    int run = kRun;
+    r.run = kReverbRun;
     for (int i = 0; i < 8; ++i)
     {
-        const int reach = (i == 0 || i == 5) ? int (lineDelay[i] - modDepth * 1.001f) - 1 : tapReach (lineTap[i]);
-        run = std::min (run, std::max (1, reach));
+        const int reach = (i == 0 || i == 5) ? int (r.lineDelay[i] - r.modDepth * 1.001f) - 1 : tapReach (r.lineTap[i]);
+        r.run = std::min (r.run, std::max (1, reach));
     }
-    const float oneMinusC = 1.0f - c;
-    // Without depth lines 0 and 5 sit at their delays (the sweep times 0 adds nothing): fixed taps,
-    // with the phase still running.
-    const bool modulatedLines = modDepth != 0.0f;
+    r.oneMinusC = 1.0f - r.c;
+    r.modulatedLines = r.modDepth != 0.0f;
+    return r;
+}
 
-    float x[2][kRun]; // the diffused input of a run
+// The chunk runs in short runs, stage by stage. Every network read of a run lies behind all of
+// the run's writes (the run is shorter than the shortest line), so reading the whole run first
+// and writing it last gives the same samples as the sample-by-sample order. The shimmer's
+// one-sample loop closes through the outputs, which are known before the run's inputs are needed.
+void SendFx::processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+{
+    const ReverbSettings r = reverbSettings (p);
+    dirtyLines |= reverbLines | (r.shimmer ? pitchShiftLines : 0u);
 
-    // Pre-delay, spring and diffusers, from the run's input into x; each stage writes a buffer of
-    // its own.
-    auto inputPath = [&] (const float* inLeft, const float* inRight, int m) {
-        float delayed[2][kRun], dispersed[2][kRun];
-        const float* source[2] = { inLeft, inRight };
-        if (preset.hasPreDelay) // without one the line would be written but never read: skipped
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                preDelayRun (preDelays[ch], preDelayTap[ch], source[ch], delayed[ch], m);
-                source[ch] = delayed[ch];
-            }
-        if (spring)
-        {
-            float* const target[2] = { dispersed[0], dispersed[1] };
-            springRun (springStates, dispersion, source, target, m);
-            source[0] = dispersed[0];
-            source[1] = dispersed[1];
-        }
-        for (int ch = 0; ch < 2; ++ch)
-            diffuseChain (allpasses + ch * 4, diffuserTap + ch * 4, diffusion, source[ch], x[ch], m);
-    };
-
-    for (int start = 0; start < n; start += run)
+    for (int start = 0; start < n; start += r.run)
     {
-        const int m = std::min (run, n - start);
+        const int m = std::min (r.run, n - start);
 
         // Everything that depends on the input alone comes first, so that the outputs can be
         // written as they are made (the input is read by then, should it share the output's memory).
-        float gate[kRun];
-        if (gated)
-        {
-            // Once a step leaves the envelope where it is, every further step of the same kind does
-            // too: those are skipped until the gate opens or closes.
-            bool still = false, wasOpen = gateTimer > 0.0f;
-            for (int s = 0; s < m; ++s)
-            {
-                if (std::fabs (inL[start + s]) + std::fabs (inR[start + s]) > gateThreshold)
-                    gateTimer = gateHold;
-                const bool open = gateTimer > 0.0f;
-                if (open)
-                    gateTimer -= 1.0f;
-                if (open != wasOpen)
-                    still = false;
-                wasOpen = open;
-                if (! still)
-                {
-                    const float next = open ? gateLevel + (1.0f - gateLevel) * attack : gateLevel - gateLevel * release;
-                    still = next == gateLevel;
-                    gateLevel = next;
-                }
-                gate[s] = gateLevel * 1.6f;
-            }
-        }
-        if (! shimmer)
-            inputPath (inL + start, inR + start, m);
+        float gate[kReverbRun];
+        if (r.gated)
+            reverbGate (r, inL + start, inR + start, gate, m);
+        float x[2][kReverbRun]; // the diffused input of a run
+        if (! r.shimmer)
+            reverbInput (r, inL + start, inR + start, x, m);
 
-        // Modulation of lines 0 and 5; the increment is far below 1, so one subtraction wraps.
-        // While the phase stays inside one binade, each addition rounds the increment to the same
-        // multiple of the binade's ulp (unless it lies halfway between two), so the phases of
-        // the run are base + s x step exactly, and computed so they vectorise.
-        float modulated[2][kRun];
-        {
-            const double base = reverbModPhase;
-            int exponent = 0;
-            std::frexp (base, &exponent); // base in [2^(exponent - 1), 2^exponent)
-            const double ulp = std::ldexp (1.0, exponent - 53);
-            const double step = (base + modIncrement) - base;
-            const double top = std::min (1.0, std::ldexp (1.0, exponent));
-            const bool closedForm = base > 0.0 && std::fabs (modIncrement - step) != 0.5 * ulp
-                                    && base + double (m) * step < top;
-            // The sine in two passes (the fraction of a cycle, then the polynomial): shorter loops
-            // keep more samples in flight.
-            auto fractions = [&] (int s, double phase) {
-                modulated[0][s] = cycleFraction (phase);
-                modulated[1][s] = cycleFraction (phase + 0.25);
-            };
-            if (closedForm)
-            {
-                if (modulatedLines)
-                    for (int s = 0; s < m; ++s)
-                        fractions (s, base + double (s + 1) * step);
-                reverbModPhase = base + double (m) * step;
-            }
-            else
-                for (int s = 0; s < m; ++s)
-                {
-                    reverbModPhase += modIncrement;
-                    if (reverbModPhase >= 1.0)
-                        reverbModPhase -= 1.0;
-                    if (modulatedLines)
-                        fractions (s, reverbModPhase);
-                }
-            if (modulatedLines)
-                for (int j = 0; j < 2; ++j)
-                {
-                    const float centre = lineDelay[j == 0 ? 0 : 5];
-                    for (int s = 0; s < m; ++s)
-                        modulated[j][s] = centre + sinOfFraction (modulated[j][s]) * modDepth;
-                }
-        }
+        float modulated[2][kReverbRun];
+        reverbModulation (r, modulated, m);
+        float y[8][kReverbRun];
+        reverbReads (r, modulated, y, m);
+        if (r.shimmer)
+            shimmerInput (r, y, inL + start, inR + start, x, m);
 
-        // Network reads and damping. Per line a contiguous run, so that everything but the
-        // damping's recurrence vectorises.
-        float y[8][kRun];
-        for (int i = 0; i < 8; ++i)
-        {
-            if (modulatedLines && (i == 0 || i == 5))
-                readDelayRun (combs[i], modulated[i == 0 ? 0 : 1], m, y[i], oneMinusC);
-            else
-                readTapRun (combs[i], lineTap[i], m, y[i], oneMinusC);
-        }
-        {
-            float state[8];
-            for (int i = 0; i < 8; ++i)
-                state[i] = damping[i];
-            for (int s = 0; s < m; ++s)
-                for (int i = 0; i < 8; ++i)
-                {
-                    state[i] = y[i][s] + c * state[i];
-                    y[i][s] = state[i];
-                }
-            for (int i = 0; i < 8; ++i)
-                damping[i] = state[i];
-        }
-
-        if (shimmer) // the output fed back one octave up
-        {
-            // The run's outputs first, as the mix below gives them, each one sample late.
-            float fed[2][kRun], shifted[2][kRun];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const int a = ch, b = ch + 2, e = ch + 4, d = ch + 6;
-                fed[ch][0] = shimmerFeedback[ch];
-                for (int s = 1; s < m; ++s)
-                    fed[ch][s] = (y[a][s - 1] * lineGain[a] - y[b][s - 1] * lineGain[b] + y[e][s - 1] * lineGain[e]
-                                  - y[d][s - 1] * lineGain[d]) * 0.45f;
-                pitchLines[ch].process (fed[ch], shifted[ch], m, 2.0f, sr);
-            }
-            // The shifter passes DC and the sub-bass around its crossfade rate unshifted; at long
-            // decays they would build up without end. A 40 Hz high-pass and a clip keep the loop
-            // bounded and let the tail die. Both channels' high-passes in one loop, so that their
-            // recurrences overlap.
-            float highPassed[2][kRun];
-            {
-                float inL0 = shimmerHighPass[0], outL1 = shimmerHighPass[1];
-                float inR0 = shimmerHighPass[2], outR1 = shimmerHighPass[3];
-                for (int s = 0; s < m; ++s)
-                {
-                    outL1 = shifted[0][s] - inL0 + shimmerHighPassPole * outL1;
-                    inL0 = shifted[0][s];
-                    highPassed[0][s] = outL1;
-                    outR1 = shifted[1][s] - inR0 + shimmerHighPassPole * outR1;
-                    inR0 = shifted[1][s];
-                    highPassed[1][s] = outR1;
-                }
-                shimmerHighPass[0] = inL0;
-                shimmerHighPass[1] = outL1;
-                shimmerHighPass[2] = inR0;
-                shimmerHighPass[3] = outR1;
-            }
-            float fedIn[2][kRun];
-            for (int s = 0; s < m; ++s)
-            {
-                fedIn[0][s] = inL[start + s] + shimmerAmount * softClipRationalVector (highPassed[0][s]);
-                fedIn[1][s] = inR[start + s] + shimmerAmount * softClipRationalVector (highPassed[1][s]);
-            }
-            inputPath (fedIn[0], fedIn[1], m);
-        }
-
-        // The mix, written straight into the outputs and the lines, in stretches where no line's
-        // writes wrap.
         float* const left = outL + start;
         float* const right = outR + start;
-        for (int done = 0; done < m;)
-        {
-            int length = m - done;
-            for (int i = 0; i < 8; ++i)
-                length = std::min (length, combs[i].mask + 1 - combs[i].writePos);
-            float* w[8];
-            for (int i = 0; i < 8; ++i)
-                w[i] = combs[i].buffer.data() + combs[i].writePos;
-            mixStretch (y[0] + done, y[1] + done, y[2] + done, y[3] + done, y[4] + done, y[5] + done, y[6] + done,
-                        y[7] + done, lineGain, x[0] + done, x[1] + done, left + done, right + done, w[0], w[1],
-                        w[2], w[3], w[4], w[5], w[6], w[7], length);
-            for (int i = 0; i < 8; ++i)
-                combs[i].writePos = (combs[i].writePos + length) & combs[i].mask;
-            done += length;
-        }
+        reverbMix (r, y, x, left, right, m);
         shimmerFeedback[0] = left[m - 1];
         shimmerFeedback[1] = right[m - 1];
-        if (gated)
+        if (r.gated)
             for (int s = 0; s < m; ++s)
             {
                 left[s] *= gate[s];
@@ -408,4 +267,203 @@ void SendFx::processReverb (const float* inL, const float* inR, float* outL, flo
     }
 }
 
+// The gate's level per sample of the run. Once a step leaves the envelope where it is, every
+// further step of the same kind does too: those are skipped until the gate opens or closes.
+void SendFx::reverbGate (const ReverbSettings& r, const float* inL, const float* inR, float* gate, int m) noexcept
+{
+    const float threshold = r.gateThreshold, hold = r.gateHold, attack = r.attack, release = r.release;
+    bool still = false, wasOpen = gateTimer > 0.0f;
+    for (int s = 0; s < m; ++s)
+    {
+        if (std::fabs (inL[s]) + std::fabs (inR[s]) > threshold)
+            gateTimer = hold;
+        const bool open = gateTimer > 0.0f;
+        if (open)
+            gateTimer -= 1.0f;
+        if (open != wasOpen)
+            still = false;
+        wasOpen = open;
+        if (! still)
+        {
+            const float next = open ? gateLevel + (1.0f - gateLevel) * attack : gateLevel - gateLevel * release;
+            still = next == gateLevel;
+            gateLevel = next;
+        }
+        gate[s] = gateLevel * 1.6f;
+    }
+}
+
+// Pre-delay, spring and diffusers, from the run's input into x; each stage writes a buffer of
+// its own.
+void SendFx::reverbInput (const ReverbSettings& r, const float* inLeft, const float* inRight, float (*x)[kReverbRun],
+                          int m) noexcept
+{
+    float delayed[2][kReverbRun], dispersed[2][kReverbRun];
+    const float* source[2] = { inLeft, inRight };
+    if (r.preset->hasPreDelay) // without one the line would be written but never read: skipped
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            preDelayRun (preDelays[ch], r.preDelayTap[ch], source[ch], delayed[ch], m);
+            source[ch] = delayed[ch];
+        }
+    if (r.spring)
+    {
+        float* const target[2] = { dispersed[0], dispersed[1] };
+        springRun (springStates, r.dispersion, source, target, m);
+        source[0] = dispersed[0];
+        source[1] = dispersed[1];
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        diffuseChain (allpasses + ch * 4, r.diffuserTap + ch * 4, r.diffusion, source[ch], x[ch], m);
+}
+
+// The delays of lines 0 and 5 over the run; the increment is far below 1, so one subtraction
+// wraps. While the phase stays inside one binade, each addition rounds the increment to the same
+// multiple of the binade's ulp (unless it lies halfway between two), so the phases of the run
+// are base + s x step exactly, and computed so they vectorise.
+void SendFx::reverbModulation (const ReverbSettings& r, float (*modulated)[kReverbRun], int m) noexcept
+{
+    const double modIncrement = r.modIncrement;
+    const bool modulatedLines = r.modulatedLines;
+    const double base = reverbModPhase;
+    int exponent = 0;
+    std::frexp (base, &exponent); // base in [2^(exponent - 1), 2^exponent)
+    const double ulp = std::ldexp (1.0, exponent - 53);
+    const double step = (base + modIncrement) - base;
+    const double top = std::min (1.0, std::ldexp (1.0, exponent));
+    const bool closedForm = base > 0.0 && std::fabs (modIncrement - step) != 0.5 * ulp
+                            && base + double (m) * step < top;
+    // The sine in two passes (the fraction of a cycle, then the polynomial): shorter loops keep
+    // more samples in flight.
+    auto fractions = [modulated] (int s, double phase) {
+        modulated[0][s] = cycleFraction (phase);
+        modulated[1][s] = cycleFraction (phase + 0.25);
+    };
+    if (closedForm)
+    {
+        if (modulatedLines)
+            for (int s = 0; s < m; ++s)
+                fractions (s, base + double (s + 1) * step);
+        reverbModPhase = base + double (m) * step;
+    }
+    else
+    {
+        double phase = reverbModPhase;
+        for (int s = 0; s < m; ++s)
+        {
+            phase += modIncrement;
+            if (phase >= 1.0)
+                phase -= 1.0;
+            if (modulatedLines)
+                fractions (s, phase);
+        }
+        reverbModPhase = phase;
+    }
+    if (modulatedLines)
+    {
+        const float depth = r.modDepth;
+        for (int j = 0; j < 2; ++j)
+        {
+            const float centre = r.lineDelay[j == 0 ? 0 : 5];
+            for (int s = 0; s < m; ++s)
+                modulated[j][s] = centre + sinOfFraction (modulated[j][s]) * depth;
+        }
+    }
+}
+
+// Network reads and damping. Per line a contiguous run, so that everything but the damping's
+// recurrence vectorises.
+void SendFx::reverbReads (const ReverbSettings& r, const float (*modulated)[kReverbRun], float (*y)[kReverbRun],
+                          int m) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        if (r.modulatedLines && (i == 0 || i == 5))
+            readDelayRun (combs[i], modulated[i == 0 ? 0 : 1], m, y[i], r.oneMinusC);
+        else
+            readTapRun (combs[i], r.lineTap[i], m, y[i], r.oneMinusC);
+    }
+    const float c = r.c;
+    float state[8];
+    for (int i = 0; i < 8; ++i)
+        state[i] = damping[i];
+    for (int s = 0; s < m; ++s)
+        for (int i = 0; i < 8; ++i)
+        {
+            state[i] = y[i][s] + c * state[i];
+            y[i][s] = state[i];
+        }
+    for (int i = 0; i < 8; ++i)
+        damping[i] = state[i];
+}
+
+// The shimmer's input: the output fed back one octave up, added to the run's input, through
+// the input path into x.
+void SendFx::shimmerInput (const ReverbSettings& r, const float (*y)[kReverbRun], const float* inL, const float* inR,
+                           float (*x)[kReverbRun], int m) noexcept
+{
+    // The run's outputs first, as the mix gives them, each one sample late.
+    float fed[2][kReverbRun], shifted[2][kReverbRun];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int a = ch, b = ch + 2, e = ch + 4, d = ch + 6;
+        const float ga = r.lineGain[a], gb = r.lineGain[b], ge = r.lineGain[e], gd = r.lineGain[d];
+        fed[ch][0] = shimmerFeedback[ch];
+        for (int s = 1; s < m; ++s)
+            fed[ch][s] = (y[a][s - 1] * ga - y[b][s - 1] * gb + y[e][s - 1] * ge - y[d][s - 1] * gd) * 0.45f;
+        pitchLines[ch].process (fed[ch], shifted[ch], m, 2.0f, sampleRate);
+    }
+    // The shifter passes DC and the sub-bass around its crossfade rate unshifted; at long decays
+    // they would build up without end. A 40 Hz high-pass and a clip keep the loop bounded and let
+    // the tail die. Both channels' high-passes in one loop, so that their recurrences overlap.
+    float highPassed[2][kReverbRun];
+    {
+        const float pole = r.shimmerHighPassPole;
+        float inL0 = shimmerHighPass[0], outL1 = shimmerHighPass[1];
+        float inR0 = shimmerHighPass[2], outR1 = shimmerHighPass[3];
+        for (int s = 0; s < m; ++s)
+        {
+            outL1 = shifted[0][s] - inL0 + pole * outL1;
+            inL0 = shifted[0][s];
+            highPassed[0][s] = outL1;
+            outR1 = shifted[1][s] - inR0 + pole * outR1;
+            inR0 = shifted[1][s];
+            highPassed[1][s] = outR1;
+        }
+        shimmerHighPass[0] = inL0;
+        shimmerHighPass[1] = outL1;
+        shimmerHighPass[2] = inR0;
+        shimmerHighPass[3] = outR1;
+    }
+    const float amount = r.shimmerAmount;
+    float fedIn[2][kReverbRun];
+    for (int s = 0; s < m; ++s)
+    {
+        fedIn[0][s] = inL[s] + amount * softClipRationalVector (highPassed[0][s]);
+        fedIn[1][s] = inR[s] + amount * softClipRationalVector (highPassed[1][s]);
+    }
+    reverbInput (r, fedIn[0], fedIn[1], x, m);
+}
+
+// The mix, written straight into the outputs and the lines, in stretches where no line's
+// writes wrap.
+void SendFx::reverbMix (const ReverbSettings& r, const float (*y)[kReverbRun], const float (*x)[kReverbRun],
+                        float* left, float* right, int m) noexcept
+{
+    for (int done = 0; done < m;)
+    {
+        int length = m - done;
+        for (int i = 0; i < 8; ++i)
+            length = std::min (length, combs[i].mask + 1 - combs[i].writePos);
+        float* w[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = combs[i].buffer.data() + combs[i].writePos;
+        mixStretch (y[0] + done, y[1] + done, y[2] + done, y[3] + done, y[4] + done, y[5] + done, y[6] + done,
+                    y[7] + done, r.lineGain, x[0] + done, x[1] + done, left + done, right + done, w[0], w[1],
+                    w[2], w[3], w[4], w[5], w[6], w[7], length);
+        for (int i = 0; i < 8; ++i)
+            combs[i].writePos = (combs[i].writePos + length) & combs[i].mask;
+        done += length;
+    }
+}
 } // namespace bx
