@@ -41,22 +41,22 @@ float wrapUnit (float x) noexcept
     return x - std::floor (x);
 }
 
-// Band-limited waves of oscillators 1 and 2 (0 sine, 1 triangle, 2 saw, 3 pulse) at phase t with
+// Band-limited waves (AnalogWave) of oscillators 1 and 2 at phase t with
 // increment i; the polyBLEP width is min(|i|, 0.45).
 inline float oscillatorWave (int wave, double phase, float increment, float pulseWidth) noexcept
 {
     const float t = float (phase);
     switch (wave)
     {
-        case 0: return sinCycles (phase);
-        case 1:
+        case AnalogWave::sine: return sinCycles (phase);
+        case AnalogWave::triangle:
             if (t < 0.25f)
                 return 4.0f * t;
             if (t < 0.75f)
                 return 2.0f - 4.0f * t;
             return 4.0f * t - 4.0f;
-        case 2: return 2.0f * t - 1.0f - polyBlep (t, std::min (std::fabs (increment), 0.45f));
-        default:
+        case AnalogWave::saw: return 2.0f * t - 1.0f - polyBlep (t, std::min (std::fabs (increment), 0.45f));
+        default: // AnalogWave::pulse
         {
             const float dt = std::min (std::fabs (increment), 0.45f);
             return (t < pulseWidth ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (wrapUnit (t + 1.0f - pulseWidth), dt);
@@ -69,25 +69,25 @@ void oscillatorWaves (int wave, const double* phase, const float* increment, flo
 {
     switch (wave)
     {
-        case 0:
+        case AnalogWave::sine:
             for (int i = 0; i < n; ++i)
                 out[i] = sinCycles (phase[i]);
             break;
-        case 1:
+        case AnalogWave::triangle:
             for (int i = 0; i < n; ++i)
             {
                 const float t = float (phase[i]);
                 out[i] = t < 0.25f ? 4.0f * t : (t < 0.75f ? 2.0f - 4.0f * t : 4.0f * t - 4.0f);
             }
             break;
-        case 2:
+        case AnalogWave::saw:
             for (int i = 0; i < n; ++i)
             {
                 const float t = float (phase[i]);
                 out[i] = 2.0f * t - 1.0f - polyBlep (t, std::min (std::fabs (increment[i]), 0.45f));
             }
             break;
-        default:
+        default: // AnalogWave::pulse
             for (int i = 0; i < n; ++i)
             {
                 const float t = float (phase[i]);
@@ -126,7 +126,8 @@ void advancePhases (double* phases, const float (*increment)[kVoiceMaxBlock], do
 // What one block of the engine takes from its parameters, worked out before the samples run.
 struct AnalogSettings
 {
-    int wave1, wave2, wave3;
+    int wave1, wave2; // AnalogWave
+    int wave3;        // Osc3Wave
     float level1, level2, level3;
     float pulseWidth;
     bool sync;
@@ -137,7 +138,7 @@ struct AnalogSettings
     float baseFrequency;
     int voices = 1; // oscillator 1's chord or unison voices
     float voiceNorm;
-    int noiseMode;
+    int noiseMode; // NoiseFilterMode
     bool useHighpass;
     float pitchFactor, modFactor, toneFactor, noiseFactor, burstFactor, burstInterval, clickFactor;
     bool tonalOn, noisePartOn, osc3On, osc2On, sweepOscillators;
@@ -171,24 +172,24 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
     const VoiceParams& p = v.params;
     AnalogSettings s;
 
-    s.wave1 = roundedChoice (p[0], 0, 3);
-    s.wave2 = roundedChoice (p[2], 0, 3);
-    s.wave3 = roundedChoice (p[15], 0, 3);
-    s.level1 = std::max (p[1], 0.0f);
-    s.level2 = std::max (p[3], 0.0f);
-    s.level3 = std::clamp (p[14], 0.0f, 1.5f);
-    s.pulseWidth = p[5] < 0.05f ? 0.05f : std::min (p[5], 0.95f);
-    s.sync = p[6] > 0.5f;
-    s.fm2 = std::max (p[7], 0.0f);
-    s.fm3 = std::max (p[17], 0.0f);
-    s.ratio2 = std::exp2 (p[4] / 12.0f);
-    s.ratio3 = std::clamp (p[16], 0.1f, 16.0f);
-    s.metal = std::clamp (p[8], 0.0f, 1.5f);
-    s.noise = std::clamp (p[10], 0.0f, 2.0f);
-    s.click = std::max (p[20], 0.0f);
-    s.drive = std::clamp (p[25], 0.0f, 2.0f);
-    const float detune = std::clamp (p[26], 0.0f, 1.0f);
-    const int chord = roundedChoice (p[27], 0, 7);
+    s.wave1 = roundedChoice (p[AnalogParam::osc1Wave], AnalogWave::sine, AnalogWave::pulse);
+    s.wave2 = roundedChoice (p[AnalogParam::osc2Wave], AnalogWave::sine, AnalogWave::pulse);
+    s.wave3 = roundedChoice (p[AnalogParam::osc3Wave], Osc3Wave::sine, Osc3Wave::randomSteps);
+    s.level1 = std::max (p[AnalogParam::osc1Level], 0.0f);
+    s.level2 = std::max (p[AnalogParam::osc2Level], 0.0f);
+    s.level3 = std::clamp (p[AnalogParam::osc3Level], 0.0f, 1.5f);
+    s.pulseWidth = p[AnalogParam::pulseWidth] < 0.05f ? 0.05f : std::min (p[AnalogParam::pulseWidth], 0.95f);
+    s.sync = p[AnalogParam::sync] > 0.5f;
+    s.fm2 = std::max (p[AnalogParam::fm2To1], 0.0f);
+    s.fm3 = std::max (p[AnalogParam::fm3], 0.0f);
+    s.ratio2 = std::exp2 (p[AnalogParam::osc2Interval] / 12.0f);
+    s.ratio3 = std::clamp (p[AnalogParam::osc3Ratio], 0.1f, 16.0f);
+    s.metal = std::clamp (p[AnalogParam::metalLevel], 0.0f, 1.5f);
+    s.noise = std::clamp (p[AnalogParam::noiseLevel], 0.0f, 2.0f);
+    s.click = std::max (p[AnalogParam::click], 0.0f);
+    s.drive = std::clamp (p[AnalogParam::drive], 0.0f, 2.0f);
+    const float detune = std::clamp (p[AnalogParam::detune], 0.0f, 1.0f);
+    const int chord = roundedChoice (p[AnalogParam::chord], 0, 7);
 
     s.virtualAnalog = v.model->family == ModelFamily::VirtualAnalog;
     // Analog and Analog FM hits sit up to 4 cents off, fixed per hit.
@@ -217,41 +218,41 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
     s.voiceNorm = 1.0f / std::sqrt (float (s.voices));
 
     const float toBase = v.pitchRatio();
-    const bool sweepToNoise = p[29] > 0.5f;
-    s.noiseMode = roundedChoice (p[11], 0, 2);
-    const float resonance = std::clamp (p[13], 0.0f, 0.95f);
+    const bool sweepToNoise = p[AnalogParam::sweepToNoise] > 0.5f;
+    s.noiseMode = roundedChoice (p[AnalogParam::noiseMode], NoiseFilterMode::lowPass, NoiseFilterMode::highPass);
+    const float resonance = std::clamp (p[AnalogParam::noiseResonance], 0.0f, 0.95f);
     if (s.noise > 0.0f)
     {
-        float cutoff = std::max (p[12], 40.0f) * toBase;
+        float cutoff = std::max (p[AnalogParam::noiseCutoff], 40.0f) * toBase;
         if (sweepToNoise)
-            cutoff *= std::exp2 (p[18] * v.pitchEnv / 12.0f);
+            cutoff *= std::exp2 (p[AnalogParam::sweepDepth] * v.pitchEnv / 12.0f);
         svfCoefficients (v.noiseFilter, cutoff, resonance, v.sampleRate);
     }
     if (s.metal > 0.0f)
     {
-        svfCoefficients (v.metalFilter, std::max (p[9], 200.0f) * toBase, 0.2f, v.sampleRate);
+        svfCoefficients (v.metalFilter, std::max (p[AnalogParam::metalHighpass], 200.0f) * toBase, 0.2f, v.sampleRate);
         for (int k = 0; k < 6; ++k)
             metalIncrements[k] = v.frequency * 0.5f * kMetalRatios[k] / v.sampleRate;
     }
-    const float highpass = p[28] * toBase;
+    const float highpass = p[AnalogParam::outputHighpass] * toBase;
     s.useHighpass = highpass > 30.0f;
     if (s.useHighpass)
         svfCoefficients (v.outputFilter, highpass, 0.0f, v.sampleRate);
 
     // An envelope already at exactly 0 stays there whatever its factor, so its factor is skipped.
-    s.pitchFactor = v.pitchEnv != 0.0f ? v.decayFactor (p[19]) : 0.0f;
-    s.modFactor = v.modEnv != 0.0f ? v.decayFactor (p[19] * 2.5f + 0.01f) : 0.0f;
-    s.toneFactor = v.ampEnv != 0.0f ? v.decayFactor (p[21] * v.decayScale) : 0.0f;
-    s.noiseFactor = v.noiseEnv != 0.0f || v.burstsLeft > 0 ? v.decayFactor (p[22] * v.decayScale) : 0.0f;
-    s.burstFactor = v.burstsLeft > 0 ? v.decayFactor (std::max (p[24] * 1.2f, 0.004f)) : 0.0f;
-    s.burstInterval = std::max (p[24], 0.001f) * v.sampleRate;
+    s.pitchFactor = v.pitchEnv != 0.0f ? v.decayFactor (p[AnalogParam::sweepTime]) : 0.0f;
+    s.modFactor = v.modEnv != 0.0f ? v.decayFactor (p[AnalogParam::sweepTime] * 2.5f + 0.01f) : 0.0f;
+    s.toneFactor = v.ampEnv != 0.0f ? v.decayFactor (p[AnalogParam::toneDecay] * v.decayScale) : 0.0f;
+    s.noiseFactor = v.noiseEnv != 0.0f || v.burstsLeft > 0 ? v.decayFactor (p[AnalogParam::noiseDecay] * v.decayScale) : 0.0f;
+    s.burstFactor = v.burstsLeft > 0 ? v.decayFactor (std::max (p[AnalogParam::burstSpacing] * 1.2f, 0.004f)) : 0.0f;
+    s.burstInterval = std::max (p[AnalogParam::burstSpacing], 0.001f) * v.sampleRate;
     s.clickFactor = v.clickEnv != 0.0f ? v.decayFactor (0.004f) : 0.0f;
 
     s.tonalOn = s.level1 + s.level2 + s.level3 > 0.0f;
     s.noisePartOn = s.noise + s.metal > 0.0f;
     s.osc3On = s.level3 > 0.0f || s.fm3 > 0.0f;
     s.osc2On = s.level2 > 0.0f || s.fm2 > 0.0f || s.sync;
-    s.sweepOscillators = p[18] != 0.0f && ! sweepToNoise;
+    s.sweepOscillators = p[AnalogParam::sweepDepth] != 0.0f && ! sweepToNoise;
 
     s.driveGain = s.drive * 6.0f + 1.0f;
     s.driveNorm = 1.0f / softClipRational (s.driveGain);
@@ -319,7 +320,7 @@ void analogEnvelopes (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcep
 void analogFrequencies (const Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
 {
     const int n = b.n;
-    const float depth = v.params[18];
+    const float depth = v.params[AnalogParam::sweepDepth];
     if (s.sweepOscillators)
         for (int i = 0; i < n; ++i)
             b.f[i] = s.baseFrequency * exp2Fast (depth * b.pitchAt[i] / 12.0f);
@@ -386,7 +387,7 @@ void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noe
             if (s.noise > 0.0f)
             {
                 const SvfOutput o = svfTick (svf, randomDraw (state) * 2.0f - 1.0f);
-                const float filtered = s.noiseMode == 0 ? o.lp : (s.noiseMode == 1 ? o.bp * s.noiseBandGain : o.hp);
+                const float filtered = s.noiseMode == NoiseFilterMode::lowPass ? o.lp : (s.noiseMode == NoiseFilterMode::bandPass ? o.bp * s.noiseBandGain : o.hp);
                 b.noiseTerm[i] = filtered * s.noise * b.noiseAt[i];
             }
         }
@@ -396,14 +397,14 @@ void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noe
         v.noiseFilter = svf;
         v.metalFilter = metalSvf;
     }
-    if (s.osc3On && s.wave3 != 3)
+    if (s.osc3On && s.wave3 != Osc3Wave::randomSteps)
     {
         for (int i = 0; i < n; ++i)
             b.d[i] = sinCycles (b.phase3[i]);
-        if (s.wave3 == 1) // sin (2.5 sin a + a), the angle a in cycles
+        if (s.wave3 == Osc3Wave::selfModulated) // sin (2.5 sin a + a), the angle a in cycles
             for (int i = 0; i < n; ++i)
                 b.d[i] = sinCycles (b.phase3[i] + double (2.5f * b.d[i]) * (1.0 / kTwoPi));
-        else if (s.wave3 == 2)
+        else if (s.wave3 == Osc3Wave::driven)
             for (int i = 0; i < n; ++i)
                 b.d[i] = softClipRationalVector (4.0f * b.d[i]);
     }
@@ -579,9 +580,9 @@ void analogBlockEnd (Voice& v, const AnalogSettings& s) noexcept
 
 void Voice::beginAnalogHit() noexcept
 {
-    const float bursts = std::nearbyint (params[23]);
+    const float bursts = std::nearbyint (params[AnalogParam::clapBursts]);
     burstsLeft = bursts <= 0.0f ? 0 : (bursts <= 8.0f ? int (bursts) - 1 : 7);
-    burstCountdown = sampleRate * std::max (params[24], 0.001f);
+    burstCountdown = sampleRate * std::max (params[AnalogParam::burstSpacing], 0.001f);
 }
 
 // The block runs stage by stage over short arrays instead of sample by sample: the recurrences

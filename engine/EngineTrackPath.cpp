@@ -75,7 +75,7 @@ void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, j
     }
 
     const SampleData* sample = samples[std::clamp (nearest (r[TrackParam::sample]), 0, kPoolSlots - 1)];
-    tr.triggerPitch = (mdl.family == ModelFamily::Sample && nearest (mdl.params[0]) == 1) ? 0 : pitch;
+    tr.triggerPitch = (mdl.family == ModelFamily::Sample && nearest (mdl.params[SampleParam::mode]) == SampleMode::slicer) ? 0 : pitch;
 
     tr.voices[tr.mainVoice].requestFade();
     tr.mainVoice = tr.mainVoice == 0 ? 1 : 0;
@@ -336,9 +336,9 @@ void Engine::addInput (Track& tr, const InstrumentModel& trackModel, const float
     float factor = 1.0f;
     trackModel.buildVoiceParams (std::clamp (nearest (w[TrackParam::mut]), 0, kNumMutations - 1),
                                  w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
-    const bool gate = values[0] > 0.5f;
-    const float release = std::max (std::max (values[1], 0.01f) * decayScale, 0.0004f);
-    const float gain = std::clamp (values[2], 0.0f, 4.0f);
+    const bool gate = values[InputParam::gate] > 0.5f;
+    const float release = std::max (std::max (values[InputParam::gateTime], 0.01f) * decayScale, 0.0004f);
+    const float gain = std::clamp (values[InputParam::gain], 0.0f, 4.0f);
     const float* in = inputBuffer.data() + start;
     if (! gate)
     {

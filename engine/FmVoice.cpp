@@ -235,16 +235,16 @@ void Voice::renderFm (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
 
-    const int algorithm = int (std::clamp (std::nearbyint (p[0]), 0.0f, 5.0f));
+    const int algorithm = int (std::clamp (std::nearbyint (p[FmParam::algorithm]), 0.0f, 5.0f));
     float ratios[kOperators];
     for (int k = 0; k < kOperators; ++k)
-        ratios[k] = std::clamp (p[(size_t) (1 + k)], 0.1f, 32.0f);
+        ratios[k] = std::clamp (p[(size_t) (FmParam::ratio1 + k)], 0.1f, 32.0f);
 
     // Each amount is an index while its operator modulates, a level (up to 1) while it is heard.
-    const float amount1 = std::clamp (p[5], 0.0f, 12.0f);
-    const float index2 = std::clamp (p[6], 0.0f, 12.0f);
-    const float index3 = std::clamp (p[7], 0.0f, 12.0f);
-    const float index4 = std::clamp (p[8], 0.0f, 12.0f);
+    const float amount1 = std::clamp (p[FmParam::level1], 0.0f, 12.0f);
+    const float index2 = std::clamp (p[FmParam::amount2], 0.0f, 12.0f);
+    const float index3 = std::clamp (p[FmParam::amount3], 0.0f, 12.0f);
+    const float index4 = std::clamp (p[FmParam::amount4], 0.0f, 12.0f);
     FmAmounts amounts;
     amounts.level1 = std::min (amount1, 1.0f);
     amounts.level2 = std::min (index2, 1.0f);
@@ -253,21 +253,21 @@ void Voice::renderFm (float* out, int count) noexcept
 
     float opFactors[kOperators];
     for (int k = 0; k < kOperators; ++k)
-        opFactors[k] = decayFactor (p[(size_t) (9 + k)] * decayScale);
-    const float pitchFactor = decayFactor (p[15]);
-    const float noiseFactor = decayFactor (p[17] * decayScale);
+        opFactors[k] = decayFactor (p[(size_t) (FmParam::decay1 + k)] * decayScale);
+    const float pitchFactor = decayFactor (p[FmParam::sweepTime]);
+    const float noiseFactor = decayFactor (p[FmParam::noiseDecay] * decayScale);
     const float clickFactor = decayFactor (0.004f);
 
     // The operators run in cycles: indexes and feedback are given in radians.
     constexpr float cyclesPerRadian = 0.159154943f;
     const float turns[kOperators] = { 0.0f, index2 * cyclesPerRadian, index3 * cyclesPerRadian, index4 * cyclesPerRadian };
-    amounts.feedback = std::clamp (p[13], 0.0f, 2.0f) * 1.4f * cyclesPerRadian;
-    const float sweep = p[14];
-    amounts.noise = std::clamp (p[16], 0.0f, 2.0f);
-    const float click = std::max (p[19], 0.0f);
+    amounts.feedback = std::clamp (p[FmParam::feedback], 0.0f, 2.0f) * 1.4f * cyclesPerRadian;
+    const float sweep = p[FmParam::sweepDepth];
+    amounts.noise = std::clamp (p[FmParam::noiseLevel], 0.0f, 2.0f);
+    const float click = std::max (p[FmParam::click], 0.0f);
 
     if (amounts.noise > 0.0f)
-        svfCoefficients (noiseFilter, std::max (p[18], 100.0f) * pitchRatio(), 0.1f, sampleRate);
+        svfCoefficients (noiseFilter, std::max (p[FmParam::noiseHighpass], 100.0f) * pitchRatio(), 0.1f, sampleRate);
 
     const double perSample = 1.0 / double (sampleRate);
 

@@ -14,10 +14,7 @@ namespace
 {
 constexpr int kModes = 12;
 constexpr int kBufferMask = kVoiceBufferSize - 1;
-constexpr int kShakerBody = 6;
-constexpr int kShakerRow = 4;
-constexpr int kStringBody = 4;
-constexpr int kTubeBody = 5;
+constexpr int kShakerRow = 4; // the shaker's row of mode ratios
 
 // Mode frequency ratios: membrane, bar, plate, bell, shaker.
 constexpr float kModeRatios[5][kModes] = {
@@ -31,7 +28,7 @@ constexpr float kModeRatios[5][kModes] = {
 // Settings of one block shared by the bank and the loop.
 struct PhysicalBlock
 {
-    int body = 0;
+    int body = 0; // PhysicalBody
     float material = 0.0f;
     float inharmonicity = 0.0f;
     float noiseShare = 0.0f;
@@ -177,12 +174,12 @@ void runModes (Voice& v, int groups, const float* drive, float (*weighted)[kMode
 void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
 {
     const VoiceParams& p = v.params;
-    const bool shaker = b.body == kShakerBody;
+    const bool shaker = b.body == PhysicalBody::shaker;
     const int row = shaker ? kShakerRow : b.body;
-    const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[13]), 1.0f, float (kModes)));
-    const int sounding = updateBank (v, b, row, modes, std::clamp (p[14], 0.0f, 1.3f), std::clamp (p[6], 0.02f, 0.5f));
+    const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[PhysicalParam::modes]), 1.0f, float (kModes)));
+    const int sounding = updateBank (v, b, row, modes, std::clamp (p[PhysicalParam::modeBrightness], 0.0f, 1.3f), std::clamp (p[PhysicalParam::strike], 0.02f, 0.5f));
 
-    const float grainRate = 48000.0f / v.sampleRate * (std::clamp (p[15], 0.0f, 1.5f) * 0.09f + 0.004f);
+    const float grainRate = 48000.0f / v.sampleRate * (std::clamp (p[PhysicalParam::shakerDensity], 0.0f, 1.5f) * 0.09f + 0.004f);
     const float energyFactor = shaker ? v.decayFactor (b.decayTime) : 1.0f;
     const float c = b.exciteCoefficient;
     const float passed = 1.0f - c;
@@ -293,7 +290,7 @@ void renderLoop (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
 {
     float* const line = v.buffer.data();
     const float sampleRate = v.sampleRate;
-    const bool tube = b.body == kTubeBody;
+    const bool tube = b.body == PhysicalBody::tube;
     // Half the delay and an inverting loop: the tube sounds at the played pitch, odd harmonics only.
     const float share = tube ? 0.5f : 1.0f;
     const float loopGain = std::exp (-6.9078f * share / (b.bentFrequency * b.decayTime)) * (tube ? -1.0f : 1.0f);
@@ -361,12 +358,12 @@ void Voice::beginPhysicalHit() noexcept
     physicalCache = PhysicalCache {};
 
     // The body is read unclamped here: only an exact string or tube gets a burst.
-    const float body = std::nearbyint (params[0]);
+    const float body = std::nearbyint (params[PhysicalParam::body]);
     const float period = sampleRate / frequency;
     float burst = 1.0f;
-    if (body == float (kTubeBody))
-        burst = std::max (sampleRate * params[5] * 4.0f, period);
-    else if (body == float (kStringBody))
+    if (body == float (PhysicalBody::tube))
+        burst = std::max (sampleRate * params[PhysicalParam::exciteDecay] * 4.0f, period);
+    else if (body == float (PhysicalBody::string))
         burst = period;
     // A breath of a minute is already far beyond any model; the cap keeps the count an int.
     exciteLeft = int (std::min (burst, sampleRate * 60.0f));
@@ -384,28 +381,28 @@ void Voice::renderPhysical (float* out, int count) noexcept
     PhysicalCache& k = physicalCache;
 
     PhysicalBlock b;
-    b.body = int (std::clamp (std::nearbyint (p[0]), 0.0f, 6.0f));
-    b.material = std::clamp (p[1], 0.0f, 1.0f);
-    b.inharmonicity = std::clamp (p[2], 0.0f, 1.5f);
-    b.noiseShare = std::clamp (p[3], 0.0f, 1.0f);
+    b.body = int (std::clamp (std::nearbyint (p[PhysicalParam::body]), float (PhysicalBody::membrane), float (PhysicalBody::shaker)));
+    b.material = std::clamp (p[PhysicalParam::material], 0.0f, 1.0f);
+    b.inharmonicity = std::clamp (p[PhysicalParam::inharmonicity], 0.0f, 1.5f);
+    b.noiseShare = std::clamp (p[PhysicalParam::noiseShare], 0.0f, 1.0f);
     // 200 Hz at 0 up to about 18 kHz at full brightness.
-    b.exciteCoefficient = k.exciteCoefficient (std::clamp (p[4], 0.0f, 1.0f), [this] (float tone)
+    b.exciteCoefficient = k.exciteCoefficient (std::clamp (p[PhysicalParam::brightness], 0.0f, 1.0f), [this] (float tone)
                                                { return std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * tone) / sampleRate); });
-    b.exciteFactor = decayFactor (std::max (p[5], 0.002f));
-    b.rattle = std::clamp (p[10], 0.0f, 2.0f);
-    b.rattleFactor = decayFactor (p[11] * decayScale);
-    b.bendFactor = decayFactor (p[9]);
+    b.exciteFactor = decayFactor (std::max (p[PhysicalParam::exciteDecay], 0.002f));
+    b.rattle = std::clamp (p[PhysicalParam::rattleLevel], 0.0f, 2.0f);
+    b.rattleFactor = decayFactor (p[PhysicalParam::rattleDecay] * decayScale);
+    b.bendFactor = decayFactor (p[PhysicalParam::bendTime]);
     // Once the bend envelope has died the pitch is the played one (2^0 is exactly 1).
-    const float bend = p[8] * pitchEnv / 12.0f;
+    const float bend = p[PhysicalParam::bendDepth] * pitchEnv / 12.0f;
     b.bentFrequency = bend == 0.0f ? frequency : frequency * std::exp2 (bend);
-    b.decayTime = std::max (decayScale * p[7], 0.01f);
+    b.decayTime = std::max (decayScale * p[PhysicalParam::decay], 0.01f);
 
     if (b.rattle > 0.0f)
     {
-        svfCoefficients (noiseFilter, std::max (p[12], 100.0f) * pitchRatio(), 0.1f, sampleRate);
+        svfCoefficients (noiseFilter, std::max (p[PhysicalParam::rattleHighpass], 100.0f) * pitchRatio(), 0.1f, sampleRate);
     }
 
-    if (b.body == kStringBody || b.body == kTubeBody)
+    if (b.body == PhysicalBody::string || b.body == PhysicalBody::tube)
     {
         if ((int) buffer.size() < kVoiceBufferSize)
         {

@@ -27,19 +27,12 @@ constexpr double kEdgeFadeFrames = 48.0;
 constexpr int kSliceCounts[] = { 0, 2, 4, 8, 16, 32, 64 };
 constexpr double kStretchSpeeds[] = { 0.25, 0.5, 1.0, 2.0, 4.0 };
 
-enum class SampleMode
-{
-    sampler,
-    slicer,
-    stretch
-};
-
-SampleMode modeOf (float p0) noexcept
+SampleMode::Value modeOf (float p0) noexcept
 {
     const float mode = std::nearbyint (p0);
-    if (mode == 1.0f)
+    if (mode == float (SampleMode::slicer))
         return SampleMode::slicer;
-    if (mode == 2.0f)
+    if (mode == float (SampleMode::stretch))
         return SampleMode::stretch;
     return SampleMode::sampler;
 }
@@ -115,23 +108,23 @@ void Voice::beginSampleHit() noexcept
         return; // renderSample ends the hit
 
     const auto n = double (sample->samples.size());
-    const SampleMode mode = modeOf (params[0]);
-    const double startShare = double (std::clamp (params[1], 0.0f, 0.999f));
-    const double lengthShare = double (std::clamp (params[2], 0.005f, 1.0f));
+    const SampleMode::Value mode = modeOf (params[SampleParam::mode]);
+    const double startShare = double (std::clamp (params[SampleParam::start], 0.0f, 0.999f));
+    const double lengthShare = double (std::clamp (params[SampleParam::length], 0.005f, 1.0f));
 
     double start = n * startShare;
     double end = n;
 
     if (mode == SampleMode::slicer)
     {
-        const int choice = int (std::clamp (std::nearbyint (params[5]), 0.0f, 6.0f));
+        const int choice = int (std::clamp (std::nearbyint (params[SampleParam::sliceCount]), 0.0f, 6.0f));
         const auto& slices = sample->slices;
         int count = kSliceCounts[choice];
         const bool detected = count == 0;
         if (detected)
             count = (int) std::clamp (slices.size(), size_t (1), size_t (INT32_MAX));
 
-        const auto c = (int64_t) std::nearbyint (float (count - 1) * std::clamp (params[4], 0.0f, 1.0f));
+        const auto c = (int64_t) std::nearbyint (float (count - 1) * std::clamp (params[SampleParam::slice], 0.0f, 1.0f));
         // The step note moves the choice by whole slices, wrapping both ways.
         const int64_t k = (int64_t (count) + (int64_t (note) + c) % count) % count;
 
@@ -159,7 +152,7 @@ void Voice::beginSampleHit() noexcept
 
     regionStart = start;
     regionEnd = std::max (end, start + 2.0);
-    position = params[3] > 0.5f ? regionEnd - 1.0 : regionStart;
+    position = params[SampleParam::reverse] > 0.5f ? regionEnd - 1.0 : regionStart;
     readPosition = grainStart[0] = grainStart[1] = position;
     grainPhase = 0.0;
 }
@@ -180,24 +173,24 @@ void Voice::renderSample (float* out, int count) noexcept
     const double sourceRate = sample->sampleRate;
 
     // Block set-up.
-    const float pitchFactor = decayFactor (p[10]);
-    const float decayTime = decayScale * p[12];
+    const float pitchFactor = decayFactor (p[SampleParam::sweepTime]);
+    const float decayTime = decayScale * p[SampleParam::decay];
     const float ampFactor = decayTime > 24.0f ? 1.0f : decayFactor (decayTime);
 
-    const float lofi = std::clamp (p[11], 0.0f, 1.0f);
+    const float lofi = std::clamp (p[SampleParam::lofi], 0.0f, 1.0f);
     const float holdRate = std::pow (1.0f - 0.97f * lofi, 2.5f) * 48000.0f / sampleRate;
     const float steps = std::exp2 (16.0f - 12.0f * lofi);
-    const float drive = std::clamp (p[13], 0.0f, 1.0f);
+    const float drive = std::clamp (p[SampleParam::drive], 0.0f, 1.0f);
     const float driveGain = 5.0f * drive + 1.0f;
     const float driveNorm = 1.0f / softClipRational (driveGain);
 
-    const double direction = p[3] > 0.5f ? -1.0 : 1.0;
-    const bool loop = p[8] > 0.5f;
+    const double direction = p[SampleParam::reverse] > 0.5f ? -1.0 : 1.0;
+    const bool loop = p[SampleParam::loop] > 0.5f;
     const double pitch = double (pitchRatio());
     const double rate = sourceRate / double (sampleRate) * pitch;
-    const float sweepDepth = p[9];
+    const float sweepDepth = p[SampleParam::sweepDepth];
 
-    const bool stretch = modeOf (p[0]) == SampleMode::stretch;
+    const bool stretch = modeOf (p[SampleParam::mode]) == SampleMode::stretch;
     double advance = 0.0;
     double grainLength = 0.0;
     double grainStep = 0.0;
@@ -209,9 +202,9 @@ void Voice::renderSample (float* out, int count) noexcept
         double beats = 1.0;
         while (lengthBeats > 1.5 * beats && beats < 64.0)
             beats *= 2.0;
-        const double speed = kStretchSpeeds[(int) std::clamp (std::nearbyint (p[6]), 0.0f, 4.0f)];
+        const double speed = kStretchSpeeds[(int) std::clamp (std::nearbyint (p[SampleParam::speed]), 0.0f, 4.0f)];
         advance = n / (beats * 60.0 / bpm * double (sampleRate)) * speed * direction;
-        grainLength = (double (std::clamp (p[7], 0.0f, 1.0f)) * 0.1 + 0.012) * sourceRate;
+        grainLength = (double (std::clamp (p[SampleParam::grain], 0.0f, 1.0f)) * 0.1 + 0.012) * sourceRate;
         grainStep = sourceRate / (double (sampleRate) * grainLength);
         // The window's cosine is turned by the phase step each sample rather than evaluated;
         // started afresh every block, the turning adds only double roundings.

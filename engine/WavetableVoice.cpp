@@ -73,7 +73,7 @@ void Voice::renderWavetable (float* out, int count) noexcept
     // Missing tables are requested (the flag is raised once; only that first miss wakes the
     // bank's thread) and table 0 plays meanwhile: never waits, never locks. An offline render
     // waits for the table instead, so it sounds the same however fast the bank builds.
-    const int index = int (std::clamp (std::nearbyint (p[0]), 0.0f, float (qm::kWavetableCount - 1)));
+    const int index = int (std::clamp (std::nearbyint (p[WavetableParam::table]), 0.0f, float (qm::kWavetableCount - 1)));
     const qm::Wavetable* table = waitForTables ? qm::getWavetableBuilt (index) : qm::getWavetable (index);
     if (table == nullptr || table->samples.size() != (size_t) qm::kWavetableLength)
     {
@@ -81,26 +81,26 @@ void Voice::renderWavetable (float* out, int count) noexcept
         return;
     }
 
-    const float pitchFactor = decayFactor (p[5]);
-    const float positionFactor = decayFactor (p[3]);
-    const float ampFactor = decayFactor (p[6] * decayScale);
-    const float noiseFactor = decayFactor (p[9] * decayScale);
+    const float pitchFactor = decayFactor (p[WavetableParam::sweepTime]);
+    const float positionFactor = decayFactor (p[WavetableParam::positionTime]);
+    const float ampFactor = decayFactor (p[WavetableParam::decay] * decayScale);
+    const float noiseFactor = decayFactor (p[WavetableParam::noiseDecay] * decayScale);
     const float clickFactor = decayFactor (0.004f);
 
-    const float sweep = p[4];
-    const float fold = std::clamp (p[11], 0.0f, 2.0f);
-    const float detune = std::clamp (p[12], 0.0f, 1.0f);
-    const float crush = std::clamp (p[13], 0.0f, 0.98f);
-    const float distortion = std::clamp (p[14], 0.0f, 1.5f);
-    const float sub = std::clamp (p[7], 0.0f, 1.5f);
-    const float noise = std::clamp (p[8], 0.0f, 2.0f);
-    const float click = std::max (p[15], 0.0f);
+    const float sweep = p[WavetableParam::sweepDepth];
+    const float fold = std::clamp (p[WavetableParam::fold], 0.0f, 2.0f);
+    const float detune = std::clamp (p[WavetableParam::detune], 0.0f, 1.0f);
+    const float crush = std::clamp (p[WavetableParam::crush], 0.0f, 0.98f);
+    const float distortion = std::clamp (p[WavetableParam::phaseDistortion], 0.0f, 1.5f);
+    const float sub = std::clamp (p[WavetableParam::sub], 0.0f, 1.5f);
+    const float noise = std::clamp (p[WavetableParam::noiseLevel], 0.0f, 2.0f);
+    const float click = std::max (p[WavetableParam::click], 0.0f);
     const float crushRate = 48000.0f / sampleRate * std::max (std::pow (1.0f - crush, 3.0f), 0.003f);
-    const float position = p[1];
-    const float positionAmount = p[2];
+    const float position = p[WavetableParam::position];
+    const float positionAmount = p[WavetableParam::positionAmount];
 
     if (noise > 0.0f)
-        svfCoefficients (noiseFilter, std::max (p[10], 100.0f) * pitchRatio(), 0.1f, sampleRate);
+        svfCoefficients (noiseFilter, std::max (p[WavetableParam::noiseHighpass], 100.0f) * pitchRatio(), 0.1f, sampleRate);
 
     // The sweep only falls toward the played pitch, so the block start is its highest point.
     const float topFrequency = std::exp2 (std::max (sweep * pitchEnv, 0.0f) / 12.0f) * frequency * (2.0f * fold + 1.0f);

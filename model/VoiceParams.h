@@ -6,28 +6,210 @@ namespace bx
 {
 
 // The voice parameter vector handed to a voice before every slice. What each index means depends
-// on the model's family; values are not clamped here, each voice engine clamps what it reads.
-//
-// Analog families (0..2): 0 osc 1 wave, 1 osc 1 level, 2 osc 2 wave, 3 osc 2 level, 4 osc 2
-// interval (semitones), 5 pulse width, 6 sync, 7 FM osc 2 -> 1, 8 metal level, 9 metal highpass,
-// 10 noise level, 11 noise filter mode, 12 noise cutoff, 13 noise resonance, 14 osc 3 level,
-// 15 osc 3 wave, 16 osc 3 ratio, 17 FM osc 3 -> 1 and 2, 18 sweep depth, 19 sweep time, 20 click,
-// 21 tone decay, 22 noise/metal decay, 23 clap bursts, 24 burst spacing, 25 drive, 26 detune,
-// 27 chord, 28 output highpass, 29 sweep to noise cutoff.
-// Wavetable (3): 0 table, 1 position, 2 position env amount, 3 position env time, 4 sweep depth,
-// 5 sweep time, 6 decay, 7 sub, 8 noise, 9 noise decay, 10 noise highpass, 11 fold, 12 detune,
-// 13 crush, 14 phase distortion, 15 click.
-// FM (4): 0 algorithm, 1..4 operator ratios, 5 carrier level, 6..8 operator 2..4 index/level,
-// 9..12 operator decays, 13 feedback, 14 sweep depth, 15 sweep time, 16 noise, 17 noise decay,
-// 18 noise highpass, 19 click.
-// Physical (5): 0 body, 1 material, 2 inharmonicity, 3 excitation noise share, 4 excitation
-// brightness, 5 excitation decay, 6 strike position, 7 decay, 8 bend depth, 9 bend time,
-// 10 rattle, 11 rattle decay, 12 rattle highpass, 13 modes, 14 brightness, 15 shaker density.
-// Sample (6): 0 mode, 1 start, 2 length, 3 reverse, 4 slice, 5 slice count, 6 stretch speed,
-// 7 grain, 8 loop, 9 sweep depth, 10 sweep time, 11 lo-fi, 12 decay, 13 drive.
-// Input (7): 0 gate, 1 gate time, 2 gain.
+// on the model's family, as the slot names below say; values are not clamped here, each voice
+// engine clamps what it reads.
 constexpr int kNumVoiceParams = 32;
 
 using VoiceParams = std::array<float, kNumVoiceParams>;
+
+// Analog, Analog FM and Virtual Analog (the analog engine).
+namespace AnalogParam
+{
+enum Index : int
+{
+    osc1Wave = 0,   // AnalogWave
+    osc1Level,
+    osc2Wave,       // AnalogWave
+    osc2Level,
+    osc2Interval,   // semitones
+    pulseWidth,     // of both oscillators
+    sync,           // above 0.5 oscillator 2 restarts with oscillator 1
+    fm2To1,         // FM depth of oscillator 2 onto 1
+    metalLevel,     // the metallic square bank
+    metalHighpass,  // Hz at base pitch
+    noiseLevel,
+    noiseMode,      // NoiseFilterMode
+    noiseCutoff,    // Hz at base pitch
+    noiseResonance,
+    osc3Level,
+    osc3Wave,       // Osc3Wave
+    osc3Ratio,
+    fm3,            // FM depth of oscillator 3 onto 1 and 2
+    sweepDepth,     // semitones
+    sweepTime,      // s
+    click,
+    toneDecay,      // s x decay
+    noiseDecay,     // of the noise and the metal bank, s x decay
+    clapBursts,
+    burstSpacing,   // s
+    drive,
+    detune,         // of the unison or chord voices
+    chord,          // 0 unison, 1..7 a chord
+    outputHighpass, // Hz at base pitch
+    sweepToNoise    // above 0.5 the sweep moves the noise cutoff instead of the oscillators
+};
+} // namespace AnalogParam
+
+// Waves of oscillators 1 and 2.
+namespace AnalogWave
+{
+enum Value : int
+{
+    sine = 0,
+    triangle,
+    saw,
+    pulse
+};
+} // namespace AnalogWave
+
+namespace Osc3Wave
+{
+enum Value : int
+{
+    sine = 0,
+    selfModulated,
+    driven,
+    randomSteps
+};
+} // namespace Osc3Wave
+
+namespace NoiseFilterMode
+{
+enum Value : int
+{
+    lowPass = 0,
+    bandPass,
+    highPass
+};
+} // namespace NoiseFilterMode
+
+namespace WavetableParam
+{
+enum Index : int
+{
+    table = 0,        // index in the wavetable bank
+    position,         // frame position
+    positionAmount,   // of the position envelope
+    positionTime,     // s
+    sweepDepth,       // semitones
+    sweepTime,        // s
+    decay,            // s x decay
+    sub,              // sine an octave down
+    noiseLevel,
+    noiseDecay,       // s x decay
+    noiseHighpass,    // Hz at base pitch
+    fold,
+    detune,           // of a second table reader
+    crush,            // sample-rate reduction
+    phaseDistortion,
+    click
+};
+} // namespace WavetableParam
+
+namespace FmParam
+{
+enum Index : int
+{
+    algorithm = 0,
+    ratio1,         // frequency ratios of operators 1..4
+    ratio2,
+    ratio3,
+    ratio4,
+    level1,         // the carrier operator 1
+    amount2,        // operators 2..4: index while modulating, level while heard
+    amount3,
+    amount4,
+    decay1,         // decay of operators 1..4, s x decay
+    decay2,
+    decay3,
+    decay4,
+    feedback,
+    sweepDepth,     // semitones
+    sweepTime,      // s
+    noiseLevel,
+    noiseDecay,     // s x decay
+    noiseHighpass,  // Hz at base pitch
+    click
+};
+} // namespace FmParam
+
+namespace PhysicalParam
+{
+enum Index : int
+{
+    body = 0,          // PhysicalBody
+    material,
+    inharmonicity,
+    noiseShare,        // of the excitation; the rest is an impulse
+    brightness,        // of the excitation
+    exciteDecay,       // s; the tube's breath length too
+    strike,            // strike position
+    decay,             // s x decay
+    bendDepth,         // semitones
+    bendTime,          // s
+    rattleLevel,
+    rattleDecay,       // s x decay
+    rattleHighpass,    // Hz at base pitch
+    modes,             // number of modes
+    modeBrightness,    // how slowly mode amplitudes fall with mode number
+    shakerDensity
+};
+} // namespace PhysicalParam
+
+namespace PhysicalBody
+{
+enum Value : int
+{
+    membrane = 0,
+    bar,
+    plate,
+    bell,
+    string,
+    tube,
+    shaker
+};
+} // namespace PhysicalBody
+
+namespace SampleParam
+{
+enum Index : int
+{
+    mode = 0,   // SampleMode
+    start,      // share of the sample
+    length,     // share of the rest
+    reverse,
+    slice,      // slicer: which slice
+    sliceCount, // slicer: 0 detected, 1..6 equal slices
+    speed,      // stretch speed choice
+    grain,      // stretch grain size
+    loop,
+    sweepDepth, // semitones
+    sweepTime,  // s
+    lofi,
+    decay,      // s x decay
+    drive
+};
+} // namespace SampleParam
+
+namespace SampleMode
+{
+enum Value : int
+{
+    sampler = 0,
+    slicer,
+    stretch
+};
+} // namespace SampleMode
+
+// The Input family: read by the track, which mixes the audio input itself.
+namespace InputParam
+{
+enum Index : int
+{
+    gate = 0, // above 0.5 the input is gated from each trigger
+    gateTime, // s
+    gain
+};
+} // namespace InputParam
 
 } // namespace bx

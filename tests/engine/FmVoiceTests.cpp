@@ -22,18 +22,18 @@ const bx::InstrumentModel& anyFmModel() { return modelNamed ("FM Bell"); }
 VoiceParams sustainedOperators (int algorithm, float feedback)
 {
     VoiceParams p {};
-    p[0] = float (algorithm);
-    p[1] = 1.0f;
-    p[2] = 2.01f;
-    p[3] = 3.5f;
-    p[4] = 0.77f;
-    p[5] = 0.9f;
-    p[6] = 1.3f;
-    p[7] = 0.8f;
-    p[8] = 2.0f;
-    for (int k = 9; k <= 12; ++k)
+    p[bx::FmParam::algorithm] = float (algorithm);
+    p[bx::FmParam::ratio1] = 1.0f;
+    p[bx::FmParam::ratio2] = 2.01f;
+    p[bx::FmParam::ratio3] = 3.5f;
+    p[bx::FmParam::ratio4] = 0.77f;
+    p[bx::FmParam::level1] = 0.9f;
+    p[bx::FmParam::amount2] = 1.3f;
+    p[bx::FmParam::amount3] = 0.8f;
+    p[bx::FmParam::amount4] = 2.0f;
+    for (int k = bx::FmParam::decay1; k <= bx::FmParam::decay4; ++k)
         p[(size_t) k] = 1.0f;
-    p[13] = feedback;
+    p[bx::FmParam::feedback] = feedback;
     return p;
 }
 
@@ -60,21 +60,21 @@ std::vector<float> graphOutput (const Routing& r, const VoiceParams& p, double f
     const double twoPi = 6.283185307179586;
     double phase[4] {};
     double fb4 = 0.0, fb2 = 0.0;
-    const double nf = std::clamp (double (p[13]), 0.0, 2.0) * 1.4;
+    const double nf = std::clamp (double (p[bx::FmParam::feedback]), 0.0, 2.0) * 1.4;
     std::vector<float> out;
     for (int n = 0; n < count; ++n)
     {
         double o[4] {};
         for (int k = 0; k < 4; ++k)
         {
-            phase[k] += double (p[(size_t) (1 + k)]) * frequency / sampleRate;
+            phase[k] += double (p[(size_t) (bx::FmParam::ratio1 + k)]) * frequency / sampleRate;
             phase[k] -= std::floor (phase[k]);
         }
         for (int k = 3; k >= 0; --k) // modulators always have the higher number
         {
             double arg = twoPi * phase[k];
             for (int m : r.modulators[k])
-                arg += double (p[(size_t) (5 + m)]) * o[m];
+                arg += double (p[(size_t) (bx::FmParam::level1 + m)]) * o[m];
             if (k == 3)
                 arg += fb4 * nf;
             if (k == 1 && r.op2Feedback)
@@ -87,7 +87,7 @@ std::vector<float> graphOutput (const Routing& r, const VoiceParams& p, double f
         }
         double v = 0.0;
         for (int k = 0; k < 4; ++k)
-            v += r.heard[k] * std::min (double (p[(size_t) (5 + k)]), 1.0) * o[k];
+            v += r.heard[k] * std::min (double (p[(size_t) (bx::FmParam::level1 + k)]), 1.0) * o[k];
         out.push_back (float (v));
     }
     return out;
@@ -115,32 +115,32 @@ TEST (FmVoice, ValuesAreClampedWhereTheyAreRead)
 {
     // A stacked patch in which every parameter below is heard.
     VoiceParams base {};
-    base = withOverrides (base, { { 0, 0.0f }, { 1, 1.0f }, { 2, 2.0f }, { 3, 3.0f }, { 4, 1.5f },
-                                  { 5, 1.0f }, { 6, 2.0f }, { 7, 1.5f }, { 8, 1.0f },
-                                  { 9, 0.3f }, { 10, 0.3f }, { 11, 0.3f }, { 12, 0.3f }, { 13, 0.5f },
-                                  { 14, 5.0f }, { 15, 0.05f }, { 16, 0.5f }, { 17, 0.2f }, { 18, 2000.0f },
-                                  { 19, 0.3f } });
+    base = withOverrides (base, { { bx::FmParam::algorithm, 0.0f }, { bx::FmParam::ratio1, 1.0f }, { bx::FmParam::ratio2, 2.0f }, { bx::FmParam::ratio3, 3.0f }, { bx::FmParam::ratio4, 1.5f },
+                                  { bx::FmParam::level1, 1.0f }, { bx::FmParam::amount2, 2.0f }, { bx::FmParam::amount3, 1.5f }, { bx::FmParam::amount4, 1.0f },
+                                  { bx::FmParam::decay1, 0.3f }, { bx::FmParam::decay2, 0.3f }, { bx::FmParam::decay3, 0.3f }, { bx::FmParam::decay4, 0.3f }, { bx::FmParam::feedback, 0.5f },
+                                  { bx::FmParam::sweepDepth, 5.0f }, { bx::FmParam::sweepTime, 0.05f }, { bx::FmParam::noiseLevel, 0.5f }, { bx::FmParam::noiseDecay, 0.2f }, { bx::FmParam::noiseHighpass, 2000.0f },
+                                  { bx::FmParam::click, 0.3f } });
 
     struct Case { int index; float value, sameAs, differentFrom; };
     const Case cases[] = {
-        { 0, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
-        { 0, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
-        { 0, 2.5f, 2.0f, 3.0f },    // halves round to even
-        { 0, 3.5f, 4.0f, 3.0f },
-        { 1, 0.0f, 0.1f, 0.5f },    // ratio floor
-        { 1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
-        { 4, -2.0f, 0.1f, 1.0f },
-        { 5, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
-        { 6, 20.0f, 12.0f, 6.0f },  // index ceiling
-        { 6, -2.0f, 0.0f, 1.0f },
-        { 8, 30.0f, 12.0f, 6.0f },
-        { 8, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
-        { 13, 3.0f, 2.0f, 1.0f },   // feedback
-        { 13, -1.0f, 0.0f, 0.5f },
-        { 16, 5.0f, 2.0f, 1.0f },   // noise level
-        { 16, -1.0f, 0.0f, 0.5f },
-        { 18, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
-        { 19, -1.0f, 0.0f, 0.5f },  // click
+        { bx::FmParam::algorithm, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
+        { bx::FmParam::algorithm, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
+        { bx::FmParam::algorithm, 2.5f, 2.0f, 3.0f },    // halves round to even
+        { bx::FmParam::algorithm, 3.5f, 4.0f, 3.0f },
+        { bx::FmParam::ratio1, 0.0f, 0.1f, 0.5f },    // ratio floor
+        { bx::FmParam::ratio1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
+        { bx::FmParam::ratio4, -2.0f, 0.1f, 1.0f },
+        { bx::FmParam::level1, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
+        { bx::FmParam::amount2, 20.0f, 12.0f, 6.0f },  // index ceiling
+        { bx::FmParam::amount2, -2.0f, 0.0f, 1.0f },
+        { bx::FmParam::amount4, 30.0f, 12.0f, 6.0f },
+        { bx::FmParam::amount4, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
+        { bx::FmParam::feedback, 3.0f, 2.0f, 1.0f },   // feedback
+        { bx::FmParam::feedback, -1.0f, 0.0f, 0.5f },
+        { bx::FmParam::noiseLevel, 5.0f, 2.0f, 1.0f },   // noise level
+        { bx::FmParam::noiseLevel, -1.0f, 0.0f, 0.5f },
+        { bx::FmParam::noiseHighpass, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
+        { bx::FmParam::click, -1.0f, 0.0f, 0.5f },  // click
     };
     const auto play = [&] (int index, float value)
     {
@@ -179,10 +179,10 @@ TEST (FmVoice, EndsWhenItsCarriersHaveFallen)
     for (const auto& c : cases)
     {
         VoiceParams p {};
-        p = withOverrides (p, { { 0, float (c.algorithm) }, { 1, 1.0f }, { 2, 1.5f }, { 3, 2.0f }, { 4, 3.0f },
-                                { 5, 1.0f }, { 6, 1.0f }, { 7, 1.0f }, { 8, c.level4 },
-                                { 9, c.decays[0] }, { 10, c.decays[1] }, { 11, c.decays[2] }, { 12, c.decays[3] },
-                                { 16, c.noise }, { 17, 0.3f }, { 18, 1000.0f } });
+        p = withOverrides (p, { { bx::FmParam::algorithm, float (c.algorithm) }, { bx::FmParam::ratio1, 1.0f }, { bx::FmParam::ratio2, 1.5f }, { bx::FmParam::ratio3, 2.0f }, { bx::FmParam::ratio4, 3.0f },
+                                { bx::FmParam::level1, 1.0f }, { bx::FmParam::amount2, 1.0f }, { bx::FmParam::amount3, 1.0f }, { bx::FmParam::amount4, c.level4 },
+                                { bx::FmParam::decay1, c.decays[0] }, { bx::FmParam::decay2, c.decays[1] }, { bx::FmParam::decay3, c.decays[2] }, { bx::FmParam::decay4, c.decays[3] },
+                                { bx::FmParam::noiseLevel, c.noise }, { bx::FmParam::noiseDecay, 0.3f }, { bx::FmParam::noiseHighpass, 1000.0f } });
         const Hit hit = renderHit (anyFmModel(), p, 150.0f, 3.0);
         const auto label = ::testing::Message() << "algorithm " << c.algorithm << " noise " << c.noise;
         ASSERT_TRUE (hit.ended) << label;
@@ -199,8 +199,8 @@ TEST (FmVoice, PitchSweepStartsAboveAndSettles)
     float factor = 1.0f;
     VoiceParams p {};
     tom.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, p, factor);
-    ASSERT_EQ (p[14], 9.0f);
-    ASSERT_NEAR (p[15], 0.07f, 1e-6f);
+    ASSERT_EQ (p[bx::FmParam::sweepDepth], 9.0f);
+    ASSERT_NEAR (p[bx::FmParam::sweepTime], 0.07f, 1e-6f);
 
     const auto increments = [&] (const VoiceParams& values, int samples)
     {
@@ -230,7 +230,7 @@ TEST (FmVoice, PitchSweepStartsAboveAndSettles)
     // 0.07 s falls 60 dB: what is left of 9 semitones is below a hundredth of one.
     EXPECT_NEAR (swept[3500], plain, plain * 0.0006);
 
-    const auto flat = increments (withOverrides (p, { { 14, 0.0f } }), 400);
+    const auto flat = increments (withOverrides (p, { { bx::FmParam::sweepDepth, 0.0f } }), 400);
     for (double step : flat)
         EXPECT_NEAR (step, plain, 1e-9);
 }
@@ -268,7 +268,7 @@ TEST (FmVoice, HostileValuesNeverReachTheOutput)
     float factor = 1.0f;
     VoiceParams base {};
     m.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, base, factor);
-    for (int index = 0; index < 20; ++index)
+    for (int index = bx::FmParam::algorithm; index <= bx::FmParam::click; ++index)
     {
         for (float value : hostile)
         {

@@ -20,13 +20,13 @@ using bx::VoiceParams;
 VoiceParams bareTone()
 {
     VoiceParams p {};
-    p[0] = 3.0f;
-    p[1] = 1.0f;
-    p[5] = 0.95f;
-    p[21] = 10.0f;
-    p[22] = 10.0f;
-    p[23] = 1.0f;
-    p[24] = 0.01f;
+    p[bx::AnalogParam::osc1Wave] = 3.0f;
+    p[bx::AnalogParam::osc1Level] = 1.0f;
+    p[bx::AnalogParam::pulseWidth] = 0.95f;
+    p[bx::AnalogParam::toneDecay] = 10.0f;
+    p[bx::AnalogParam::noiseDecay] = 10.0f;
+    p[bx::AnalogParam::clapBursts] = 1.0f;
+    p[bx::AnalogParam::burstSpacing] = 0.01f;
     return p;
 }
 
@@ -303,7 +303,7 @@ TEST (VoiceFade, FadeLengthPerSampleRate)
 
 TEST (AnalogVoice, BurstCountFromTheParameters)
 {
-    struct Case { float p23; int burstsLeft; };
+    struct Case { float bursts; int burstsLeft; };
     const Case cases[] = {
         { -1.0f, 0 }, { 0.0f, 0 }, { 0.4f, 0 }, { 1.0f, 0 }, { 1.5f, 1 }, { 2.0f, 1 },
         { 2.5f, 1 },  // halves to even: 2
@@ -314,14 +314,14 @@ TEST (AnalogVoice, BurstCountFromTheParameters)
     {
         Voice v;
         v.start (modelNamed ("Clap Analog"), 1.0f, 0, nullptr, 1u);
-        v.setParams (withOverrides (bareTone(), { { 23, c.p23 }, { 24, 0.02f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
-        EXPECT_EQ (v.burstsLeft, c.burstsLeft) << "p23 " << c.p23;
+        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::clapBursts, c.bursts }, { bx::AnalogParam::burstSpacing, 0.02f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
+        EXPECT_EQ (v.burstsLeft, c.burstsLeft) << "bursts " << c.bursts;
         EXPECT_FLOAT_EQ (v.burstCountdown, 960.0f);
     }
 
     Voice v;
     v.start (modelNamed ("Clap Analog"), 1.0f, 0, nullptr, 1u);
-    v.setParams (withOverrides (bareTone(), { { 24, 0.0f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
+    v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::burstSpacing, 0.0f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
     EXPECT_FLOAT_EQ (v.burstCountdown, 48.0f); // spacing of at least 1 ms
 }
 
@@ -329,9 +329,9 @@ TEST (AnalogVoice, ClapBurstsRestartTheNoiseBeforeItDecays)
 {
     struct Case { const char* model; float sampleRate; std::vector<int> restarts; };
     const Case cases[] = {
-        { "Clap Analog", 48000.0f, { 528, 1056, 1584 } }, // p23 = 4, p24 = 0.011
+        { "Clap Analog", 48000.0f, { 528, 1056, 1584 } }, // 4 bursts, 0.011 s apart
         { "Clap Analog", 96000.0f, { 1056, 2112, 3168 } },
-        { "VA Clap", 48000.0f, { 720, 1440 } },           // p23 = 3, p24 = 0.015
+        { "VA Clap", 48000.0f, { 720, 1440 } },           // 3 bursts, 0.015 s apart
         { "Snare Analog", 48000.0f, {} },                 // the family default: one burst
     };
     for (const auto& c : cases)
@@ -365,7 +365,7 @@ TEST (AnalogVoice, ClapBurstsRestartTheNoiseBeforeItDecays)
         // After the last burst the noise falls by its own (slower) decay, not the burst decay.
         if (! restarts.empty())
         {
-            const float noiseDecay = p.values[22];
+            const float noiseDecay = p.values[bx::AnalogParam::noiseDecay];
             const float expected = std::exp (-6.9078f * 200.0f / (noiseDecay * c.sampleRate));
             EXPECT_NEAR (afterLast, expected, 0.01f) << c.model;
         }
@@ -398,7 +398,7 @@ TEST (AnalogVoice, ChordsAndUnison)
     {
         Voice v;
         v.start (m, 1.0f, 0, nullptr, 11u);
-        v.setParams (withOverrides (bareTone(), { { 27, c.chord }, { 26, c.detune } }), freq, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::chord, c.chord }, { bx::AnalogParam::detune, c.detune } }), freq, 1.0f, 0.0f, 0.0f, 120.0);
         float out = 0.0f;
         v.render (&out, 1);
 
@@ -418,17 +418,17 @@ TEST (AnalogVoice, OscillatorIncrementsOnTheFirstSample)
     struct Case { const char* what; std::vector<std::pair<int, float>> overrides; int phase; double cycles; };
     const Case cases[] = {
         { "plain", {}, 0, 1.0 },
-        { "sweep up an octave", { { 18, 12.0f }, { 19, 1.0f } }, 0, 2.0 },
-        { "sweep aimed at the noise filter", { { 18, 12.0f }, { 19, 1.0f }, { 29, 1.0f } }, 0, 1.0 },
-        { "oscillator 2 a fifth up", { { 3, 0.5f }, { 4, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
-        { "oscillator 2 an octave down", { { 3, 0.5f }, { 4, -12.0f } }, 4, 0.5 },
-        { "oscillator 3 ratio", { { 14, 0.5f }, { 16, 3.0f } }, 5, 3.0 },
-        { "oscillator 3 ratio floor", { { 14, 0.5f }, { 16, 0.0f } }, 5, 0.1 },
-        { "oscillator 3 ratio cap", { { 14, 0.5f }, { 16, 40.0f } }, 5, 16.0 },
-        { "oscillator 3 only for FM", { { 17, 1.0f }, { 16, 2.0f } }, 5, 2.0 },
-        { "oscillator 3 off", { { 16, 2.0f } }, 5, 0.0 },
-        { "oscillator 2 off", { { 4, 7.0f } }, 4, 0.0 },
-        { "oscillator 2 runs for sync", { { 6, 1.0f }, { 4, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
+        { "sweep up an octave", { { bx::AnalogParam::sweepDepth, 12.0f }, { bx::AnalogParam::sweepTime, 1.0f } }, 0, 2.0 },
+        { "sweep aimed at the noise filter", { { bx::AnalogParam::sweepDepth, 12.0f }, { bx::AnalogParam::sweepTime, 1.0f }, { bx::AnalogParam::sweepToNoise, 1.0f } }, 0, 1.0 },
+        { "oscillator 2 a fifth up", { { bx::AnalogParam::osc2Level, 0.5f }, { bx::AnalogParam::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
+        { "oscillator 2 an octave down", { { bx::AnalogParam::osc2Level, 0.5f }, { bx::AnalogParam::osc2Interval, -12.0f } }, 4, 0.5 },
+        { "oscillator 3 ratio", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 3.0f } }, 5, 3.0 },
+        { "oscillator 3 ratio floor", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 0.0f } }, 5, 0.1 },
+        { "oscillator 3 ratio cap", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 40.0f } }, 5, 16.0 },
+        { "oscillator 3 only for FM", { { bx::AnalogParam::fm3, 1.0f }, { bx::AnalogParam::osc3Ratio, 2.0f } }, 5, 2.0 },
+        { "oscillator 3 off", { { bx::AnalogParam::osc3Ratio, 2.0f } }, 5, 0.0 },
+        { "oscillator 2 off", { { bx::AnalogParam::osc2Interval, 7.0f } }, 4, 0.0 },
+        { "oscillator 2 runs for sync", { { bx::AnalogParam::sync, 1.0f }, { bx::AnalogParam::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
     };
     const auto& m = modelNamed ("VA Kick");
     for (const auto& c : cases)
@@ -484,7 +484,7 @@ TEST (AnalogVoice, ShaperAndDrivePerFamily)
     {
         Voice v;
         v.start (modelNamed (c.model), 1.0f, 0, nullptr, 11u);
-        v.setParams (withOverrides (bareTone(), { { 1, c.level }, { 25, c.drive } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::osc1Level, c.level }, { bx::AnalogParam::drive, c.drive } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
         float out = 0.0f;
         v.render (&out, 1);
         EXPECT_NEAR (out, c.expected, 1e-5f) << c.model << " level " << c.level << " drive " << c.drive;
@@ -503,14 +503,14 @@ TEST (AnalogVoice, EndsWhenSilentInTheDecayStage)
     // The sustained tone's level 1 is set to 0 where another part is the only sound.
     const Case cases[] = {
         // 80 dB of a 60-dB-per-10-ms decay: 640 samples, then the end of that block.
-        { "tone", { { 21, 0.01f } }, 48000.0f, 0.0f, 641, 640 + 34 },
-        { "tone at 96 kHz", { { 21, 0.01f } }, 96000.0f, 0.0f, 1281, 1280 + 34 },
-        { "tone with the noise part off", { { 21, 0.01f }, { 22, 50.0f } }, 48000.0f, 0.0f, 641, 640 + 34 },
-        { "click", { { 1, 0.0f }, { 20, 1.0f } }, 48000.0f, 0.0f, 256, 256 + 34 },
-        { "click held", { { 1, 0.0f }, { 20, 1.0f } }, 48000.0f, 0.1f, 4801, 4801 + 34 },
-        { "click through eight bursts", { { 1, 0.0f }, { 20, 1.0f }, { 23, 8.0f }, { 24, 0.05f } }, 48000.0f, 0.0f, 16800, 16800 + 34 },
-        { "noise", { { 1, 0.0f }, { 10, 1.0f }, { 12, 3000.0f }, { 22, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
-        { "metal", { { 1, 0.0f }, { 8, 1.0f }, { 22, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
+        { "tone", { { bx::AnalogParam::toneDecay, 0.01f } }, 48000.0f, 0.0f, 641, 640 + 34 },
+        { "tone at 96 kHz", { { bx::AnalogParam::toneDecay, 0.01f } }, 96000.0f, 0.0f, 1281, 1280 + 34 },
+        { "tone with the noise part off", { { bx::AnalogParam::toneDecay, 0.01f }, { bx::AnalogParam::noiseDecay, 50.0f } }, 48000.0f, 0.0f, 641, 640 + 34 },
+        { "click", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f } }, 48000.0f, 0.0f, 256, 256 + 34 },
+        { "click held", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f } }, 48000.0f, 0.1f, 4801, 4801 + 34 },
+        { "click through eight bursts", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f }, { bx::AnalogParam::clapBursts, 8.0f }, { bx::AnalogParam::burstSpacing, 0.05f } }, 48000.0f, 0.0f, 16800, 16800 + 34 },
+        { "noise", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::noiseLevel, 1.0f }, { bx::AnalogParam::noiseCutoff, 3000.0f }, { bx::AnalogParam::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
+        { "metal", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::metalLevel, 1.0f }, { bx::AnalogParam::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
     };
     const auto& m = modelNamed ("VA Kick");
     for (const auto& c : cases)

@@ -140,7 +140,7 @@ TEST (FactoryKits, RoleAndFamilyRules)
 
     // Slicer (Sample family, first voice parameter 1) plays slot 1.
     EXPECT_EQ (kitValue (factoryKit (7), 6, TrackParam::sample), 0.0f);
-    EXPECT_EQ (instrumentModel (47).params[0], 1.0f);
+    EXPECT_EQ (instrumentModel (47).params[SampleParam::mode], 1.0f);
 }
 
 TEST (FactoryKits, UntouchedParametersKeepDescriptorDefaults)

@@ -159,10 +159,10 @@ TEST(InstrumentsTest, ApplyFamilyDefaultsWritesOnlyTheListedParameters)
     model.family = ModelFamily::Input;
     model.params.fill(7.0f);
     bx::applyFamilyDefaults(model);
-    EXPECT_EQ(model.params[0], 7.0f);
-    EXPECT_FLOAT_EQ(model.params[1], 0.2f);
-    EXPECT_EQ(model.params[2], 1.0f);
-    EXPECT_EQ(model.params[3], 7.0f);
+    EXPECT_EQ(model.params[bx::InputParam::gate], 7.0f);
+    EXPECT_FLOAT_EQ(model.params[bx::InputParam::gateTime], 0.2f);
+    EXPECT_EQ(model.params[bx::InputParam::gain], 1.0f);
+    EXPECT_EQ(model.params[bx::InputParam::gain + 1], 7.0f); // a slot the family does not list
 
     model.family = static_cast<ModelFamily>(9);
     model.params.fill(7.0f);
