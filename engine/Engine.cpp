@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "model/ControllerTargets.h"
 #include "model/Params.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     clearBuses (n);
     feedInput (ctx, n);
     const int compsc = (int) globalParams[GlobalParam::compsc];
-    sidechainTrack = (compsc >= 1 && compsc <= 8) ? compsc - 1 : -1;
+    sidechainTrack = (compsc >= SidechainSource::track1 && compsc <= SidechainSource::track8) ? compsc - SidechainSource::track1 : -1;
     recordStartOffset = recordEndOffset = -1;
 
     const ChunkTransport transport = updateTransport (ctx);
@@ -283,8 +284,8 @@ Engine::ChunkTransport Engine::updateTransport (const RenderContext& ctx)
 
 void Engine::updateStepLoop (bool running)
 {
-    const int loopChoice = std::clamp ((int) globalParams[GlobalParam::loop], 0, 6);
-    if (running && loopChoice >= 1)
+    const int loopChoice = std::clamp ((int) globalParams[GlobalParam::loop], (int) LoopLength::off, (int) LoopLength::thirtySecond);
+    if (running && loopChoice != LoopLength::off)
     {
         const double length = kLoopBeats[loopChoice];
         if (! loopActive)
@@ -352,20 +353,20 @@ void Engine::readMidiInput (RenderContext& ctx, int n, bool running, LocalReques
             const int velocity = data2;
             int target = 0;
             if (controllerMap != nullptr)
-                target = controllerMap[128 + note].load (std::memory_order_relaxed);
-            else if (note >= 36 && note <= 43)
-                target = 4000 + note - 36;
+                target = controllerMap[kFirstNoteLink + note].load (std::memory_order_relaxed);
+            else if (note >= kTrackNote && note < kTrackNote + kNumTracks)
+                target = ControllerTarget::playTrack (note - kTrackNote);
 
             if (learnPending.load())
                 pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
             else if (target <= 0)
             {
-                if (note >= 48)
+                if (note >= kLowestChromaticNote)
                     requests.items[requests.count++] = { offset, std::clamp (selectedTrack.load(), 0, kNumTracks - 1),
-                                                         velocity, note - 60 };
+                                                         velocity, note - kChromaticRootNote };
             }
-            else if (target >= 4000 && target <= 4007)
-                requests.items[requests.count++] = { offset, target - 4000, velocity, 0 };
+            else if (target >= ControllerTarget::playTrack (0) && target < ControllerTarget::playTrack (kNumTracks))
+                requests.items[requests.count++] = { offset, target - ControllerTarget::playTrackBase, velocity, 0 };
             else
                 pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
         }
@@ -404,7 +405,7 @@ void Engine::sendPendingNoteOffs (RenderContext& ctx)
         for (int t = 0; t < kNumTracks; ++t)
             if (pendingNoteOff[t])
             {
-                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0), 0);
+                ctx.midi->addEvent (juce::MidiMessage::noteOff (1, kTrackNote + t, (juce::uint8) 0), 0);
                 pendingNoteOff[t] = false;
             }
 }
@@ -423,7 +424,7 @@ void Engine::sendDueNoteOffs (RenderContext& ctx, int n)
             continue;
         }
         if (ctx.midi != nullptr)
-            ctx.midi->addEvent (juce::MidiMessage::noteOff (1, 36 + t, (juce::uint8) 0),
+            ctx.midi->addEvent (juce::MidiMessage::noteOff (1, kTrackNote + t, (juce::uint8) 0),
                                 std::max (0, tr.noteOffCountdown - 1));
         else
             pendingNoteOff[t] = true;
@@ -632,7 +633,7 @@ void Engine::runMasterChain (int n, int compsc)
 {
     const MasterSettings ms = masterSettingsFromGlobals (globalParams);
     const float* trackSide = sidechainTrack >= 0 ? sidechainBuffer.data() : nullptr;
-    const float* inputSide = compsc == 9 ? inputBuffer.data() : nullptr;
+    const float* inputSide = compsc == SidechainSource::audioInput ? inputBuffer.data() : nullptr;
     processMasterChain (masterEq, compressor, djFilter, ms, mixLeft.data(), mixRight.data(), n, trackSide, inputSide);
 }
 

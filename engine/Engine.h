@@ -23,6 +23,12 @@ constexpr int kControlQueueSize = 256;
 constexpr int kSliceSize = 32;
 constexpr int kPoolSlots = 64;
 constexpr int kControllerMapSize = 256; // controllers 0..127, then notes 0..127
+constexpr int kFirstNoteLink = 128;     // where the notes begin
+// MIDI notes: track t plays and sends note kTrackNote + t; unlinked notes from the lowest
+// chromatic one up play the selected track, transposed from the root.
+constexpr int kTrackNote = 36;
+constexpr int kLowestChromaticNote = 48;
+constexpr int kChromaticRootNote = 60;
 
 // Filled by the processor for every chunk.
 struct RenderContext
@@ -57,6 +63,38 @@ struct TriggerEvent
     int32_t step = -1;
     int16_t pattern = -1; // whose step the locks come from; -1 = the playing pattern
 };
+
+// What plays from one pattern boundary to the next.
+namespace Arrangement
+{
+enum Value : int
+{
+    singlePattern = 0, // the current pattern loops (or a queued one takes over)
+    chain,             // the project's pattern chain
+    song               // the current song
+};
+} // namespace Arrangement
+
+// The recorder's states: armed and finished by the processor, started and ended by the render.
+namespace RecorderState
+{
+enum Value : int
+{
+    idle = 0,
+    armed,
+    recording,
+    finished
+};
+} // namespace RecorderState
+
+namespace RecorderMode
+{
+enum Value : int
+{
+    recordInput = 0, // any value but resample records the audio input
+    resample = 1     // the master output, for one pattern
+};
+} // namespace RecorderMode
 
 // Velocity factor of repeat k of n under one of the repeat curves.
 float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noexcept;

@@ -14,15 +14,15 @@ constexpr float kInputStartLevel = 0.01f;
 void Engine::updateRecorder (int numSamples)
 {
     const int n = std::clamp (numSamples, 0, (int) std::min (mixLeft.size(), inputBuffer.size()));
-    const bool resample = recorderMode.load (std::memory_order_relaxed) == 1;
+    const bool resample = recorderMode.load (std::memory_order_relaxed) == RecorderMode::resample;
     int state = recorderState.load();
 
-    if (state == 1)
+    if (state == RecorderState::armed)
     {
         if (stopRecordingRequest.exchange (false))
         {
             resampleWaiting = false;
-            recorderState.store (0);
+            recorderState.store (RecorderState::idle);
             return;
         }
 
@@ -52,11 +52,11 @@ void Engine::updateRecorder (int numSamples)
         recordStartOffset = start;
         recordSampleRate = sampleRate;
         recordedSamples.store (0);
-        recorderState.store (2);
-        state = 2;
+        recorderState.store (RecorderState::recording);
+        state = RecorderState::recording;
     }
 
-    if (state != 2)
+    if (state != RecorderState::recording)
         return;
 
     // prepare may have resized the buffer under a running recording: never count past its end.
@@ -67,7 +67,7 @@ void Engine::updateRecorder (int numSamples)
     if (sampleRate != recordSampleRate)
     {
         recordedSamples.store (written);
-        recorderState.store (3);
+        recorderState.store (RecorderState::finished);
         return;
     }
 
@@ -90,6 +90,6 @@ void Engine::updateRecorder (int numSamples)
     recordedSamples.store (written);
 
     if (recordEndOffset >= 0 || written >= capacity || stopRecordingRequest.exchange (false))
-        recorderState.store (3);
+        recorderState.store (RecorderState::finished);
 }
 } // namespace bx

@@ -37,17 +37,17 @@ int positiveMod (int a, int b) noexcept
 
 float ratchetVelocity (int curve, int k, int repeats, uint32_t& randomState) noexcept
 {
-    if (repeats < 2 || curve < 1 || curve > 6)
+    if (repeats < 2 || curve < RepeatCurve::rampUp || curve > RepeatCurve::flam)
         return 1.0f;
     const float x = (float) k / (float) (repeats - 1);
     switch (curve)
     {
-        case 1: return 0.35f + 0.65f * x;
-        case 2: return 1.0f - 0.65f * x;
-        case 3: return 0.4f + 0.6f * (1.0f - std::abs (2.0f * x - 1.0f));
-        case 4: return (k % 2 == 0) ? 1.0f : 0.5f;
-        case 5: return 0.4f + 0.6f * randomDraw (randomState);
-        case 6: return k == repeats - 1 ? 1.0f : 0.45f;
+        case RepeatCurve::rampUp: return 0.35f + 0.65f * x;
+        case RepeatCurve::rampDown: return 1.0f - 0.65f * x;
+        case RepeatCurve::peak: return 0.4f + 0.6f * (1.0f - std::abs (2.0f * x - 1.0f));
+        case RepeatCurve::alternate: return (k % 2 == 0) ? 1.0f : 0.5f;
+        case RepeatCurve::random: return 0.4f + 0.6f * randomDraw (randomState);
+        case RepeatCurve::flam: return k == repeats - 1 ? 1.0f : 0.45f;
         default: return 1.0f;
     }
 }
@@ -61,13 +61,13 @@ double Engine::stepDuration (int track) const noexcept
 int Engine::arrangementMode() const
 {
     if (model == nullptr)
-        return 0;
+        return Arrangement::singlePattern;
     const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
     if (songMode.load() && model->songs[song].length >= 1)
-        return 2;
+        return Arrangement::song;
     if (model->chainLength > 1)
-        return 1;
-    return 0;
+        return Arrangement::chain;
+    return Arrangement::singlePattern;
 }
 
 void Engine::resetStepCaches()
@@ -93,20 +93,20 @@ int Engine::stepOrderIndex (int t, int c, int order, int len)
     const uint32_t uc = (uint32_t) c;
     switch (order)
     {
-        case 0: return m;
-        case 1: return len - 1 - m;
-        case 2:
+        case StepOrder::forward: return m;
+        case StepOrder::reverse: return len - 1 - m;
+        case StepOrder::pingPong:
         {
             const int b = positiveMod (c, 2 * len - 2);
             return b < len ? b : 2 * len - 2 - b;
         }
-        case 3:
+        case StepOrder::pendulum:
         {
             const int b = positiveMod (c, 2 * len);
             return b < len ? b : 2 * len - 1 - b;
         }
-        case 4: return (int) (hashMix (ut * 977u - uc * 1640531535u) % (uint32_t) len);
-        case 5:
+        case StepOrder::random: return (int) (hashMix (ut * 977u - uc * 1640531535u) % (uint32_t) len);
+        case StepOrder::drunkWalk:
         {
             auto& tr = tracks[t];
             const uint32_t h = hashMix (ut * 131u + uc * 40503u) % 5u;
@@ -118,25 +118,25 @@ int Engine::stepOrderIndex (int t, int c, int order, int len)
             tr.drunkCounter = c;
             return std::clamp ((int) tr.drunkPosition, 0, len - 1);
         }
-        case 6:
+        case StepOrder::converge:
         {
             const int d = m / 2;
             return (m % 2 == 1) ? len - 1 - d : d;
         }
-        case 7:
+        case StepOrder::diverge:
         {
             const int m2 = len - 1 - m;
             const int d = m2 / 2;
             return (m2 % 2 == 1) ? len - 1 - d : d;
         }
-        case 8: return positiveMod (floorDiv (c, 2), len);
-        case 9:
+        case StepOrder::stutter: return positiveMod (floorDiv (c, 2), len);
+        case StepOrder::oddThenEven:
         {
             const int h = (len + 1) / 2;
             return m < h ? 2 * m : 2 * (m - h) + 1;
         }
-        case 10: return positiveMod (c - 2 * floorDiv (c, 3), len);
-        case 11:
+        case StepOrder::zigZag: return positiveMod (c - 2 * floorDiv (c, 3), len);
+        case StepOrder::shuffle:
         {
             uint8_t perm[kNumSteps];
             for (int i = 0; i < len; ++i)
@@ -215,7 +215,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
     }
 
     int cOrder = c;
-    if (fill && type == 3)
+    if (fill && type == FillType::stutter)
     {
         const int w = progress < 0.5f ? 4 : (progress < 0.75f ? 2 : 1);
         cOrder = tr.fillAnchor + positiveMod (c - tr.fillAnchor, w);
@@ -234,28 +234,28 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
     if (step.trig != 0)
     {
         const int q = floorDiv (c, len);
-        const int cond = step.condition > 17 ? 0 : step.condition;
+        const int cond = step.condition > TrigCondition::eightOfEight ? (int) TrigCondition::always : (int) step.condition;
         bool pass = true;
         switch (cond)
         {
-            case 0: pass = true; break;
-            case 1: pass = fill; break;
-            case 2: pass = ! fill; break;
-            case 3: pass = q == 0; break;
-            case 4: pass = q > 0; break;
-            case 5: pass = tr.prevResult; break;
-            case 6: pass = ! tr.prevResult; break;
-            case 7: pass = positiveMod (q, 2) == 0; break;
-            case 8: pass = positiveMod (q, 2) == 1; break;
-            case 9: pass = positiveMod (q, 3) == 0; break;
-            case 10: pass = positiveMod (q, 3) == 1; break;
-            case 11: pass = positiveMod (q, 3) == 2; break;
-            case 12: pass = positiveMod (q, 4) == 0; break;
-            case 13: pass = positiveMod (q, 4) == 1; break;
-            case 14: pass = positiveMod (q, 4) == 2; break;
-            case 15: pass = positiveMod (q, 4) == 3; break;
-            case 16: pass = positiveMod (q, 8) == 0; break;
-            case 17: pass = positiveMod (q, 8) == 7; break;
+            case TrigCondition::always: pass = true; break;
+            case TrigCondition::fill: pass = fill; break;
+            case TrigCondition::notFill: pass = ! fill; break;
+            case TrigCondition::first: pass = q == 0; break;
+            case TrigCondition::notFirst: pass = q > 0; break;
+            case TrigCondition::previous: pass = tr.prevResult; break;
+            case TrigCondition::notPrevious: pass = ! tr.prevResult; break;
+            case TrigCondition::oneOfTwo: pass = positiveMod (q, 2) == 0; break;
+            case TrigCondition::twoOfTwo: pass = positiveMod (q, 2) == 1; break;
+            case TrigCondition::oneOfThree: pass = positiveMod (q, 3) == 0; break;
+            case TrigCondition::twoOfThree: pass = positiveMod (q, 3) == 1; break;
+            case TrigCondition::threeOfThree: pass = positiveMod (q, 3) == 2; break;
+            case TrigCondition::oneOfFour: pass = positiveMod (q, 4) == 0; break;
+            case TrigCondition::twoOfFour: pass = positiveMod (q, 4) == 1; break;
+            case TrigCondition::threeOfFour: pass = positiveMod (q, 4) == 2; break;
+            case TrigCondition::fourOfFour: pass = positiveMod (q, 4) == 3; break;
+            case TrigCondition::oneOfEight: pass = positiveMod (q, 8) == 0; break;
+            case TrigCondition::eightOfEight: pass = positiveMod (q, 8) == 7; break;
             default: pass = true; break;
         }
         play = pass;
@@ -267,26 +267,26 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
             play = r * 100.0f < eff;
             tr.prevResult = play;
         }
-        else if (cond != 0 && cond != 5 && cond != 6)
+        else if (cond != TrigCondition::always && cond != TrigCondition::previous && cond != TrigCondition::notPrevious)
         {
             tr.prevResult = play;
         }
     }
 
-    if (fill && type >= 1 && type <= 5)
+    if (fill && type >= FillType::roll && type <= FillType::drop)
     {
         const int modelIndex = std::clamp ((int) tr.resolved[TrackParam::inst], 0, kNumInstrumentModels - 1);
         const auto role = instrumentModel (modelIndex).role;
         switch (type)
         {
-            case 1:
+            case FillType::roll:
                 if (play)
                 {
                     repeats = std::max (repeats, std::min (8, 2 + (int) (4.0f * progress * amount)));
-                    curve = 1;
+                    curve = RepeatCurve::rampUp;
                 }
                 break;
-            case 2:
+            case FillType::build:
                 if (! play)
                 {
                     if (role == InstrumentRole::Snare || role == InstrumentRole::Tom || role == InstrumentRole::Clap
@@ -298,7 +298,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                             play = true;
                             velocity = (int) std::clamp (40.0f + 80.0f * progress, 1.0f, 127.0f);
                             repeats = 1;
-                            curve = 0;
+                            curve = RepeatCurve::flat;
                             note = 0;
                             micro = 0;
                         }
@@ -307,10 +307,10 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                 else if (progress > 0.75f)
                 {
                     repeats = std::max (repeats, 2);
-                    curve = 1;
+                    curve = RepeatCurve::rampUp;
                 }
                 break;
-            case 4:
+            case FillType::random:
             {
                 const float r = randomDraw (random);
                 if (! play)
@@ -321,7 +321,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                         play = true;
                         velocity = (int) std::clamp (50.0f + 60.0f * r2, 1.0f, 127.0f);
                         repeats = 1;
-                        curve = 0;
+                        curve = RepeatCurve::flat;
                         note = 0;
                         micro = 0;
                     }
@@ -332,13 +332,13 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                 }
                 break;
             }
-            case 5:
+            case FillType::drop:
                 if (role == InstrumentRole::Kick || role == InstrumentRole::Bass)
                     play = false;
                 else if (play && progress > 0.75f)
                 {
                     repeats = std::max (repeats, 2 + (int) (2.0f * amount));
-                    curve = 1;
+                    curve = RepeatCurve::rampUp;
                 }
                 break;
             default: break;
@@ -366,7 +366,7 @@ void forEachHit (const StepCacheEntry& entry, int c, float swingAmount, Fn&& fn)
     const int hits = entry.lockOnly ? 1 : (int) entry.repeats;
     for (int k = 0; k < hits; ++k)
     {
-        const double within = entry.repeatCurve == 6 ? k * 0.11 : (double) k / hits;
+        const double within = entry.repeatCurve == RepeatCurve::flam ? k * 0.11 : (double) k / hits;
         const double position = c + within + swing + entry.microTiming / 48.0;
         // Each hit's own draw: its velocity does not depend on which span plays it.
         uint32_t random = hashMix (entry.randomSeed + (uint32_t) k);
@@ -565,16 +565,16 @@ int Engine::patternAfterBoundary (int queued, bool& newEntry, int& entry, int& r
 {
     const int mode = arrangementMode();
     const int song = std::clamp (currentSong.load (std::memory_order_relaxed), 0, kNumSongs - 1);
-    const bool restart = mode != lastArrangement || (mode == 2 && song != lastSong);
+    const bool restart = mode != lastArrangement || (mode == Arrangement::song && song != lastSong);
     const int old = clampPattern (currentPattern.load());
     entry = chainEntry;
     repeat = chainRepeat;
     newEntry = false;
-    if (mode != 1 && mode != 2)
+    if (mode != Arrangement::chain && mode != Arrangement::song)
         return queued >= 0 ? std::min (queued, kNumPatterns - 1) : old;
 
     const auto& s = model->songs[song];
-    const int entries = std::clamp (mode == 2 ? (int) s.length : (int) model->chainLength, 1, kMaxSongSlots);
+    const int entries = std::clamp (mode == Arrangement::song ? (int) s.length : (int) model->chainLength, 1, kMaxSongSlots);
     if (restart)
     {
         entry = repeat = 0;
@@ -583,7 +583,7 @@ int Engine::patternAfterBoundary (int queued, bool& newEntry, int& entry, int& r
     {
         repeat += 1;
         const int slot = std::min (entry, entries - 1);
-        const int repeatsOfSlot = mode == 2 ? std::max (1, (int) s.slots[slot].repeats) : 1;
+        const int repeatsOfSlot = mode == Arrangement::song ? std::max (1, (int) s.slots[slot].repeats) : 1;
         if (repeat >= repeatsOfSlot)
         {
             repeat = 0;
@@ -593,7 +593,7 @@ int Engine::patternAfterBoundary (int queued, bool& newEntry, int& entry, int& r
     if (entry >= entries || entry < 0)
         entry = 0;
     newEntry = repeat == 0;
-    return clampPattern (mode == 2 ? s.slots[entry].pattern : model->chain[entry]);
+    return clampPattern (mode == Arrangement::song ? s.slots[entry].pattern : model->chain[entry]);
 }
 
 void Engine::advancePattern (int sampleOffset)
@@ -605,7 +605,7 @@ void Engine::advancePattern (int sampleOffset)
 
     bool newEntry = false;
     const int next = patternAfterBoundary (queued, newEntry, chainEntry, chainRepeat);
-    if (mode == 1 || mode == 2)
+    if (mode == Arrangement::chain || mode == Arrangement::song)
         chainPosition.store (chainEntry);
 
     lastArrangement = mode;
@@ -632,14 +632,14 @@ void Engine::advancePattern (int sampleOffset)
     nextBoundary += patternBeats (model->patterns[next]);
 
     const int recorder = recorderState.load();
-    if (recorder == 1 && resampleWaiting)
+    if (recorder == RecorderState::armed && resampleWaiting)
     {
         recordStartOffset = sampleOffset;
         resampleWaiting = false;
     }
-    else if (recorderMode.load (std::memory_order_relaxed) == 1 && recordEndOffset < 0
-             && ((recorder == 2 && recordedSamples.load() > 0)
-                 || (recorder == 1 && recordStartOffset >= 0))) // a pattern shorter than the chunk
+    else if (recorderMode.load (std::memory_order_relaxed) == RecorderMode::resample && recordEndOffset < 0
+             && ((recorder == RecorderState::recording && recordedSamples.load() > 0)
+                 || (recorder == RecorderState::armed && recordStartOffset >= 0))) // a pattern shorter than the chunk
     {
         recordEndOffset = sampleOffset;
     }
@@ -657,19 +657,19 @@ void Engine::locatePosition (double x)
     lastArrangement = mode;
     lastSong = song;
     const auto& s = model->songs[song];
-    const int count = mode == 2 ? (int) std::min ((int) s.length, kMaxSongSlots)
-                                : (mode == 1 ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);
+    const int count = mode == Arrangement::song ? (int) std::min ((int) s.length, kMaxSongSlots)
+                                : (mode == Arrangement::chain ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);
 
     auto entryPattern = [&] (int j) {
-        return clampPattern (mode == 2 ? s.slots[j].pattern : model->chain[j]);
+        return clampPattern (mode == Arrangement::song ? s.slots[j].pattern : model->chain[j]);
     };
-    auto entryRepeats = [&] (int j) { return mode == 2 ? std::max (1, (int) s.slots[j].repeats) : 1; };
+    auto entryRepeats = [&] (int j) { return mode == Arrangement::song ? std::max (1, (int) s.slots[j].repeats) : 1; };
 
     double total = 0.0;
     for (int j = 0; j < count; ++j)
-        total += patternBeats (model->patterns[entryPattern (j)]) * (mode == 2 ? (int) s.slots[j].repeats : 1);
+        total += patternBeats (model->patterns[entryPattern (j)]) * (mode == Arrangement::song ? (int) s.slots[j].repeats : 1);
 
-    if (mode == 0 || ! (total > 0.0))
+    if (mode == Arrangement::singlePattern || ! (total > 0.0))
     {
         const double L = patternBeats (model->patterns[clampPattern (currentPattern.load())]);
         patternStart = 0.0;

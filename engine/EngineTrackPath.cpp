@@ -63,7 +63,7 @@ void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, j
     const float velocityGain = s * vn * vn + (1.0f - s);
 
     const int group = nearest (r[TrackParam::choke]);
-    if (group >= 1 && group <= 4)
+    if (group >= ChokeGroup::group1 && group <= ChokeGroup::group4)
     {
         for (int o = 0; o < kNumTracks; ++o)
         {
@@ -105,7 +105,7 @@ void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, j
         tr.layerModel = nullptr;
     }
 
-    if (nearest (r[TrackParam::lfomode]) != 0)
+    if (nearest (r[TrackParam::lfomode]) != LfoMode::free)
         tr.lfo.reset();
 
     tr.filterEnvelope = 1.0f;
@@ -114,7 +114,7 @@ void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, j
 
     if (midiOut != nullptr && switchOn (globalParams[GlobalParam::midiout]))
     {
-        const int note = 36 + t;
+        const int note = kTrackNote + t;
         if (tr.noteOffCountdown > 0 || pendingNoteOff[t])
         {
             const int due = tr.noteOffCountdown > 0 ? std::clamp (tr.noteOffCountdown - 1, 0, sampleOffset) : sampleOffset;
@@ -174,12 +174,12 @@ void Engine::renderTrack (int t, int start, int count, bool haveInput)
     const bool filterAtRest = applyFilter (tr, w, x, count);
 
     // Insert
-    const int insertType = std::clamp (nearest (w[TrackParam::instype]), 0, 6);
+    const int insertType = std::clamp (nearest (w[TrackParam::instype]), (int) InsertType::off, (int) InsertType::punch);
     tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
 
     // A tail slice with no voice, no input, no insert and the filter at rest holds only zeros,
     // which would add nothing anywhere: only the bookkeeping is left.
-    if (! anyActive && ! inputFamily && insertType == 0 && filterAtRest)
+    if (! anyActive && ! inputFamily && insertType == InsertType::off && filterAtRest)
     {
         tr.panLeft = gains.left;
         tr.panRight = gains.right;
@@ -209,7 +209,7 @@ void Engine::renderTrack (int t, int start, int count, bool haveInput)
     trackLevels[t].store (tr.level);
 
     if (anyActive || inputFamily)
-        tr.tailSamples = (int) ((insertType == 5 ? 2.0 : 0.25) * sampleRate);
+        tr.tailSamples = (int) ((insertType == InsertType::comb ? 2.0 : 0.25) * sampleRate);
     else
         tr.tailSamples -= count;
 }
@@ -217,24 +217,24 @@ void Engine::renderTrack (int t, int start, int count, bool haveInput)
 // Advances the track's LFO by one slice and returns the advance.
 double Engine::advanceLfo (Track& tr, const float* w, int count) noexcept
 {
-    const int sync = std::min (nearest (w[TrackParam::lfosync]), 14);
+    const int sync = std::min (nearest (w[TrackParam::lfosync]), (int) LfoSync::eighthDotted);
     auto& advance = tr.lfoAdvance; // its three divisions are done only when an input moved
     if (sync != advance.sync || tempo != advance.tempo || w[TrackParam::lforate] != advance.rate || count != advance.count)
     {
         advance = { sync, tempo, w[TrackParam::lforate], count, 0.0 };
-        const double rate = sync >= 1 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
+        const double rate = sync >= LfoSync::bars8 ? (tempo / 60.0) / kSyncBeats[sync] : (double) w[TrackParam::lforate];
         advance.inc = std::isfinite (rate) ? count * rate / sampleRate : 0.0;
     }
     const double inc = advance.inc;
     const int lfoMode = nearest (w[TrackParam::lfomode]);
-    if (lfoMode != 2)
+    if (lfoMode != LfoMode::oneShot)
         tr.lfo.held = false; // a finished one-shot runs again once the mode is changed
     if (! tr.lfo.held)
     {
         tr.lfo.phase += inc;
         if (tr.lfo.phase >= 1.0)
         {
-            if (lfoMode == 2)
+            if (lfoMode == LfoMode::oneShot)
             {
                 tr.lfo.phase = 0.99999;
                 tr.lfo.held = true;
@@ -255,24 +255,24 @@ void Engine::modulate (Track& tr, float* w, double inc) noexcept
 {
     const int shape = nearest (w[TrackParam::lfowave]);
     const int dest = nearest (w[TrackParam::lfodest]);
-    const bool modulating = dest >= 1 && dest <= 13 && w[TrackParam::lfoamt] != 0.0f;
-    const float lfo = modulating || shape == 26 ? lfoValue (tr.lfo, shape, inc) : 0.0f;
+    const bool modulating = dest >= LfoTarget::pitch && dest <= LfoTarget::insertParam && w[TrackParam::lfoamt] != 0.0f;
+    const float lfo = modulating || shape == LfoShape::drift ? lfoValue (tr.lfo, shape, inc) : 0.0f;
     const float m = lfo * w[TrackParam::lfoamt];
-    switch (modulating ? dest : 0)
+    switch (modulating ? dest : (int) LfoTarget::off)
     {
-        case 1: w[TrackParam::pitch] += 24.0f * m; break;
-        case 2: w[TrackParam::a] += m; break;
-        case 3: w[TrackParam::b] += m; break;
-        case 4: w[TrackParam::c] += m; break;
-        case 5: w[TrackParam::decay] += 0.5f * m; break;
-        case 6: w[TrackParam::cutoff] *= std::exp2 (5.0f * m); break;
-        case 7: w[TrackParam::res] += 0.5f * m; break;
-        case 8: w[TrackParam::vol] *= std::max (0.0f, 1.0f + m); break;
-        case 9: w[TrackParam::pan] += m; break;
-        case 10: w[TrackParam::fx1] += m; break;
-        case 11: w[TrackParam::fx2] += m; break;
-        case 12: w[TrackParam::insamt] += m; break;
-        case 13: w[TrackParam::insparam] += m; break;
+        case LfoTarget::pitch: w[TrackParam::pitch] += 24.0f * m; break;
+        case LfoTarget::a: w[TrackParam::a] += m; break;
+        case LfoTarget::b: w[TrackParam::b] += m; break;
+        case LfoTarget::c: w[TrackParam::c] += m; break;
+        case LfoTarget::decay: w[TrackParam::decay] += 0.5f * m; break;
+        case LfoTarget::cutoff: w[TrackParam::cutoff] *= std::exp2 (5.0f * m); break;
+        case LfoTarget::resonance: w[TrackParam::res] += 0.5f * m; break;
+        case LfoTarget::volume: w[TrackParam::vol] *= std::max (0.0f, 1.0f + m); break;
+        case LfoTarget::pan: w[TrackParam::pan] += m; break;
+        case LfoTarget::fx1Send: w[TrackParam::fx1] += m; break;
+        case LfoTarget::fx2Send: w[TrackParam::fx2] += m; break;
+        case LfoTarget::insertAmount: w[TrackParam::insamt] += m; break;
+        case LfoTarget::insertParam: w[TrackParam::insparam] += m; break;
         default: break;
     }
     for (int p : { (int) TrackParam::a, (int) TrackParam::b, (int) TrackParam::c, (int) TrackParam::fx1,
@@ -374,22 +374,22 @@ void Engine::applyDrive (float drive, float* x, int count) noexcept
 // this slice.
 bool Engine::applyFilter (Track& tr, const float* w, float* x, int count) noexcept
 {
-    const int ftype = std::clamp (nearest (w[TrackParam::flttype]), 0, 2);
+    const int ftype = std::clamp (nearest (w[TrackParam::flttype]), (int) FilterType::lowPass, (int) FilterType::bandPass);
     const float maxCut = std::min (0.45f * (float) sampleRate, 20000.0f);
     const float envelopeOctaves = tr.filterEnvelope * w[TrackParam::fltenv] * 7.0f;
     float fc = w[TrackParam::cutoff] * (envelopeOctaves != 0.0f ? std::exp2 (envelopeOctaves) : 1.0f);
     fc = std::isfinite (fc) ? std::clamp (fc, 20.0f, maxCut) : maxCut;
-    const bool filterBypassed = ftype == 0 && fc >= 19000.0f;
+    const bool filterBypassed = ftype == FilterType::lowPass && fc >= 19000.0f;
     const bool filterAtRest = filterBypassed || (tr.filter.ic1eq == 0.0f && tr.filter.ic2eq == 0.0f);
     if (! filterBypassed)
     {
         const float res = std::clamp (w[TrackParam::res], 0.0f, 0.97f);
         svfCoefficients (tr.filter, fc, res, (float) sampleRate);
         SvfState filter = tr.filter;
-        if (ftype == 0)
+        if (ftype == FilterType::lowPass)
             for (int i = 0; i < count; ++i)
                 x[i] = svfTick (filter, x[i]).lp;
-        else if (ftype == 1)
+        else if (ftype == FilterType::highPass)
             for (int i = 0; i < count; ++i)
                 x[i] = svfTick (filter, x[i]).hp;
         else
@@ -418,8 +418,8 @@ float Engine::mixTrackSlice (int t, const float* w, const TrackGains& gains, con
     float* busL = context != nullptr ? context->trackOut[t][0] : nullptr;
     float* busR = context != nullptr ? context->trackOut[t][1] : nullptr;
     const bool haveBus = busL != nullptr && busR != nullptr;
-    const bool toBus = haveBus && (out == 1 || out == 2);
-    const bool toMain = ! (haveBus && out == 1);
+    const bool toBus = haveBus && (out == TrackOutput::individual || out == TrackOutput::mainAndIndividual);
+    const bool toMain = ! (haveBus && out == TrackOutput::individual);
     const float fx1 = w[TrackParam::fx1];
     const float fx2 = w[TrackParam::fx2];
     const float stepL = (gains.left - tr.panLeft) / (float) count;

@@ -25,7 +25,8 @@ struct LfoState
     void reset() noexcept;
 };
 
-// LFO shapes 0..23 by phase; the random shapes (24..28) read the state and give 0 here.
+// LFO shapes (LfoShape) by phase; the random shapes, from sampleAndHold on, read the state and
+// give 0 here.
 float lfoShape (int shape, double phase) noexcept;
 
 // Value of the LFO at its current phase, including the random shapes; inc is this slice's advance.

@@ -1,5 +1,7 @@
 #include "engine/Track.h"
 
+#include "model/Params.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,7 +52,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
 
     switch (type)
     {
-        case 1:
+        case InsertType::drive:
         {
             const float k = 24.0f * a + 1.0f;
             const float bias = 0.2f * a;
@@ -67,7 +69,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             st.tone = tone;
             break;
         }
-        case 2:
+        case InsertType::crush:
         {
             const float step = std::pow (1.0f - 0.97f * a, 2.5f) * 48000.0f / sr;
             const float L = std::exp2 (14.0f - 12.0f * p);
@@ -86,7 +88,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             st.crushHold = held;
             break;
         }
-        case 3:
+        case InsertType::fold:
         {
             const float b = 2.0f * (p - 0.5f);
             const float sb = std::sin (b);
@@ -95,7 +97,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
                 x[i] = (std::sin (drive * x[i] + b) - sb) * 0.8f;
             break;
         }
-        case 4:
+        case InsertType::ring:
         {
             const double inc = 20.0 * std::exp2 (8.0 * p) / sr;
             double phase = st.ringPhase;
@@ -108,7 +110,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             st.ringPhase = phase;
             break;
         }
-        case 5:
+        case InsertType::comb:
         {
             const float f = 40.0f * std::exp2 (6.5f * p);
             const double delay = std::clamp ((double) (sr / f), 2.0, (double) (st.comb.mask - 4));
@@ -120,7 +122,7 @@ void Track::processInsert (float* x, int count, int type, float amount, float pa
             }
             break;
         }
-        case 6:
+        case InsertType::punch:
         {
             auto coef = [sr] (float seconds) { return std::exp (-1.0f / (seconds * sr)); };
             const float fastRise = coef (0.001f), fastFall = coef (0.020f);

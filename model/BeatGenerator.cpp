@@ -1,6 +1,7 @@
 #include "model/BeatGenerator.h"
 
 #include "model/Instruments.h"
+#include "model/Params.h"
 #include "model/Project.h"
 #include "model/Random.h"
 
@@ -129,7 +130,7 @@ void generateBeat (Pattern& pattern, const int* roles, int style, float complexi
                 if (randomDraw (state) < repeatChance)
                 {
                     step.repeats = static_cast<uint8_t> (2 + static_cast<int> (3.0f * randomDraw (state)));
-                    step.repeatCurve = randomDraw (state) < 0.5f ? 1 : 2;
+                    step.repeatCurve = randomDraw (state) < 0.5f ? RepeatCurve::rampUp : RepeatCurve::rampDown;
                 }
             }
 

@@ -131,32 +131,32 @@ const FactoryOverride kFactoryOverrides[] = {
     { 1, 0, TrackParam::layinst, 0.0f, "Kick Boom" },
     { 1, 0, TrackParam::laylevel, 0.55f, nullptr },
     { 1, 0, TrackParam::laypitch, -5.0f, nullptr },
-    { 1, 1, TrackParam::instype, 2.0f, nullptr },
+    { 1, 1, TrackParam::instype, float (InsertType::crush), nullptr },
     { 1, 1, TrackParam::insamt, 0.35f, nullptr },
     { 1, 2, TrackParam::lfoamt, 0.45f, nullptr },
-    { 1, 2, TrackParam::lfowave, 24.0f, nullptr },
-    { 1, 2, TrackParam::lfosync, 8.0f, nullptr },
-    { 1, 2, TrackParam::lfodest, 2.0f, nullptr },
-    { 1, 2, TrackParam::lfomode, 0.0f, nullptr },
+    { 1, 2, TrackParam::lfowave, float (LfoShape::sampleAndHold), nullptr },
+    { 1, 2, TrackParam::lfosync, float (LfoSync::sixteenth), nullptr },
+    { 1, 2, TrackParam::lfodest, float (LfoTarget::a), nullptr },
+    { 1, 2, TrackParam::lfomode, float (LfoMode::free), nullptr },
     { 2, 0, TrackParam::hold, 0.05f, nullptr },
     { 3, 0, TrackParam::drive, 0.25f, nullptr },
     { 3, 1, TrackParam::layinst, 0.0f, "Clap Analog" },
     { 3, 1, TrackParam::laylevel, 0.35f, nullptr },
-    { 5, 2, TrackParam::lfodest, 9.0f, nullptr },
+    { 5, 2, TrackParam::lfodest, float (LfoTarget::pan), nullptr },
     { 5, 2, TrackParam::lfoamt, 0.5f, nullptr },
-    { 5, 2, TrackParam::lfowave, 1.0f, nullptr },
-    { 5, 2, TrackParam::lfosync, 5.0f, nullptr },
-    { 5, 2, TrackParam::lfomode, 0.0f, nullptr },
+    { 5, 2, TrackParam::lfowave, float (LfoShape::triangle), nullptr },
+    { 5, 2, TrackParam::lfosync, float (LfoSync::half), nullptr },
+    { 5, 2, TrackParam::lfomode, float (LfoMode::free), nullptr },
     { 7, 2, TrackParam::lfoamt, 0.6f, nullptr },
-    { 7, 2, TrackParam::lfowave, 25.0f, nullptr },
-    { 7, 2, TrackParam::lfosync, 4.0f, nullptr },
-    { 7, 2, TrackParam::lfodest, 2.0f, nullptr },
-    { 7, 2, TrackParam::lfomode, 0.0f, nullptr },
-    { 7, 3, TrackParam::instype, 5.0f, nullptr },
+    { 7, 2, TrackParam::lfowave, float (LfoShape::smoothRandom), nullptr },
+    { 7, 2, TrackParam::lfosync, float (LfoSync::bar1), nullptr },
+    { 7, 2, TrackParam::lfodest, float (LfoTarget::a), nullptr },
+    { 7, 2, TrackParam::lfomode, float (LfoMode::free), nullptr },
+    { 7, 3, TrackParam::instype, float (InsertType::comb), nullptr },
     { 7, 3, TrackParam::insamt, 0.45f, nullptr },
-    { 7, 4, TrackParam::lfodest, 1.0f, nullptr },
+    { 7, 4, TrackParam::lfodest, float (LfoTarget::pitch), nullptr },
     { 7, 4, TrackParam::lfoamt, 0.2f, nullptr },
-    { 7, 4, TrackParam::lfowave, 13.0f, nullptr },
+    { 7, 4, TrackParam::lfowave, float (LfoShape::stairs4Up), nullptr },
 };
 
 constexpr size_t kMaxKitNameBytes = 22;
@@ -184,7 +184,7 @@ void setTrackSound (float* values, const FactoryTrackRow& row)
     values[TrackParam::fx2] = row.fx2;
 
     if (model.role == InstrumentRole::Hat)
-        values[TrackParam::choke] = 1.0f;
+        values[TrackParam::choke] = float (ChokeGroup::group1);
 
     if (model.role == InstrumentRole::Bass || model.role == InstrumentRole::Chord)
     {
@@ -195,7 +195,7 @@ void setTrackSound (float* values, const FactoryTrackRow& row)
     }
 
     if (model.family == ModelFamily::Sample)
-        values[TrackParam::sample] = model.params[0] > 0.5f ? 0.0f : 1.0f;
+        values[TrackParam::sample] = model.params[SampleParam::mode] > 0.5f ? 0.0f : 1.0f;
 }
 } // namespace
 
@@ -285,9 +285,9 @@ void setProjectDefaults (Project& project)
     Step& roll = first.tracks[1].steps[14];
     roll.trig = 1;
     roll.velocity = 96;
-    roll.condition = 1;
+    roll.condition = TrigCondition::fill;
     roll.repeats = 3;
-    roll.repeatCurve = 1;
+    roll.repeatCurve = RepeatCurve::rampUp;
 
     Song& song = project.songs[0];
     song.length = 4;

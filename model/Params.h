@@ -159,6 +159,238 @@ extern const juce::StringArray kCompModeNames;
 extern const juce::StringArray kSidechainNames;
 extern const juce::StringArray kGenreNames;
 
+// The values of the choice lists the engine acts on: a choice's value is its index in its list.
+namespace StepOrder // kStepOrderNames
+{
+enum Value : int
+{
+    forward = 0,
+    reverse,
+    pingPong,
+    pendulum,
+    random,
+    drunkWalk,
+    converge,
+    diverge,
+    stutter,
+    oddThenEven,
+    zigZag,
+    shuffle
+};
+} // namespace StepOrder
+
+namespace TrigCondition // kTrigConditionNames
+{
+enum Value : int
+{
+    always = 0,
+    fill,
+    notFill,
+    first,
+    notFirst,
+    previous,
+    notPrevious,
+    oneOfTwo,
+    twoOfTwo,
+    oneOfThree,
+    twoOfThree,
+    threeOfThree,
+    oneOfFour,
+    twoOfFour,
+    threeOfFour,
+    fourOfFour,
+    oneOfEight,
+    eightOfEight
+};
+} // namespace TrigCondition
+
+namespace RepeatCurve // kRollShapeNames
+{
+enum Value : int
+{
+    flat = 0,
+    rampUp,
+    rampDown,
+    peak,
+    alternate,
+    random,
+    flam
+};
+} // namespace RepeatCurve
+
+namespace LfoShape // kLfoShapeNames
+{
+enum Value : int
+{
+    sine = 0,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    pulse25,
+    pulse10,
+    expUp,
+    expDown,
+    logUp,
+    logDown,
+    halfSine,
+    bounce,
+    stairs4Up,
+    stairs8Up,
+    stairs4Down,
+    trapezoid,
+    sharkFin,
+    doubleSine,
+    sinePlusThird,
+    wobble,
+    rampAndHold,
+    spike,
+    gatePattern,
+    sampleAndHold, // the random shapes read the LFO's state
+    smoothRandom,
+    drift,
+    jitter,
+    chaos
+};
+} // namespace LfoShape
+
+namespace LfoSync // kLfoSyncNames
+{
+enum Value : int
+{
+    free = 0, // "lforate" in Hz
+    bars8,
+    bars4,
+    bars2,
+    bar1,
+    half,
+    quarter,
+    eighth,
+    sixteenth,
+    thirtySecond,
+    quarterTriplet,
+    eighthTriplet,
+    sixteenthTriplet,
+    quarterDotted,
+    eighthDotted
+};
+} // namespace LfoSync
+
+namespace LfoTarget // kModTargetNames
+{
+enum Value : int
+{
+    off = 0,
+    pitch,
+    a,
+    b,
+    c,
+    decay,
+    cutoff,
+    resonance,
+    volume,
+    pan,
+    fx1Send,
+    fx2Send,
+    insertAmount,
+    insertParam
+};
+} // namespace LfoTarget
+
+namespace LfoMode // kLfoModeNames
+{
+enum Value : int
+{
+    free = 0,
+    retrigger,
+    oneShot
+};
+} // namespace LfoMode
+
+namespace FilterType // kFilterTypeNames
+{
+enum Value : int
+{
+    lowPass = 0,
+    highPass,
+    bandPass
+};
+} // namespace FilterType
+
+namespace InsertType // kInsertTypeNames
+{
+enum Value : int
+{
+    off = 0,
+    drive,
+    crush,
+    fold,
+    ring,
+    comb,
+    punch
+};
+} // namespace InsertType
+
+namespace ChokeGroup // kChokeGroupNames
+{
+enum Value : int
+{
+    off = 0,
+    group1,
+    group2,
+    group3,
+    group4
+};
+} // namespace ChokeGroup
+
+namespace TrackOutput // kOutputNames
+{
+enum Value : int
+{
+    main = 0,
+    individual,
+    mainAndIndividual
+};
+} // namespace TrackOutput
+
+namespace FillType // kFillTypeNames
+{
+enum Value : int
+{
+    stepsOnly = 0,
+    roll,
+    build,
+    stutter,
+    random,
+    drop
+};
+} // namespace FillType
+
+namespace LoopLength // kLoopLengthNames
+{
+enum Value : int
+{
+    off = 0,
+    bar,
+    half,
+    quarter,
+    eighth,
+    sixteenth,
+    thirtySecond
+};
+} // namespace LoopLength
+
+namespace SidechainSource // kSidechainNames
+{
+enum Value : int
+{
+    self = 0,
+    track1, // .. track8: track1 + track index
+    track8 = track1 + 7,
+    audioInput
+};
+} // namespace SidechainSource
+
 // prefix + "1" .. prefix + count.
 juce::StringArray makeNumberedChoices (const juce::String& prefix, int count);
 

@@ -88,7 +88,7 @@ bool readTrack (TrackSeq& track, StrictReader& r)
 {
     track.length = clampByte (r.byte(), 1, kNumSteps);
     track.speed = std::min<uint8_t> (r.byte(), 8);
-    track.playMode = std::min<uint8_t> (r.byte(), 11);
+    track.playMode = std::min<uint8_t> (r.byte(), StepOrder::shuffle);
 
     const int stepCount = r.byte();
     if (! r.ok || stepCount > kNumSteps)
@@ -101,9 +101,9 @@ bool readTrack (TrackSeq& track, StrictReader& r)
         step.trig = r.byte();
         step.velocity = r.byte();
         step.chance = r.byte();
-        step.condition = std::min<uint8_t> (r.byte(), 17);
+        step.condition = std::min<uint8_t> (r.byte(), TrigCondition::eightOfEight);
         step.repeats = clampByte (r.byte(), 1, 8);
-        step.repeatCurve = std::min<uint8_t> (r.byte(), 6);
+        step.repeatCurve = std::min<uint8_t> (r.byte(), RepeatCurve::flam);
         step.note = (int8_t) r.byte();
         step.microTiming = (int8_t) std::clamp ((int) (int8_t) r.byte(), -23, 23);
 

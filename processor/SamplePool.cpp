@@ -305,24 +305,24 @@ void TorvinDrumsProcessor::installFactorySample (std::vector<float> buffer, cons
 
 void TorvinDrumsProcessor::startRecording (int mode)
 {
-    if (engine.recorderState.load() != 0)
+    if (engine.recorderState.load() != bx::RecorderState::idle)
         return;
     engine.stopRecordingRequest.store (false);
     engine.recorderMode.store (mode);
     engine.recordedSamples.store (0);
-    engine.recorderState.store (1);
+    engine.recorderState.store (bx::RecorderState::armed);
 }
 
 void TorvinDrumsProcessor::stopRecording()
 {
     const int state = engine.recorderState.load();
-    if (state == 1 || state == 2)
+    if (state == bx::RecorderState::armed || state == bx::RecorderState::recording)
         engine.stopRecordingRequest.store (true);
 }
 
 void TorvinDrumsProcessor::finishRecording()
 {
-    if (engine.recorderState.load() != 3)
+    if (engine.recorderState.load() != bx::RecorderState::finished)
         return;
 
     // The render no longer writes the buffer in state 3, but a host may prepare the engine (which
@@ -350,7 +350,7 @@ void TorvinDrumsProcessor::finishRecording()
     // size, and the rate is the one recorded at.
     const int n = std::clamp (engine.recordedSamples.load(), 0, (int) std::min<size_t> (recorded.size(), INT32_MAX));
     const double rate = engine.recordSampleRate;
-    const bool resample = engine.recorderMode.load() == 1;
+    const bool resample = engine.recorderMode.load() == bx::RecorderMode::resample;
 
     juce::String message;
     if (n <= (int) (rate * 0.02))
@@ -431,7 +431,7 @@ void TorvinDrumsProcessor::finishRecording()
         }
     }
 
-    engine.recorderState.store (0);
+    engine.recorderState.store (bx::RecorderState::idle);
     if (onStatusMessage)
         onStatusMessage (message);
 }

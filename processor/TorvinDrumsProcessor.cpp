@@ -249,7 +249,7 @@ void TorvinDrumsProcessor::timerCallback()
     drainControllerFifo();
     announceNextKnob();
 
-    if (engine.recorderState.load() == 3)
+    if (engine.recorderState.load() == bx::RecorderState::finished)
         finishRecording();
 
     // Replaced samples are freed here, on the message thread, once no render can still read them.

@@ -584,14 +584,14 @@ MasterSettings masterSettingsFromGlobals (const float* g)
     for (int i = 0; i < numEqBands; ++i)
         s.eqGainsDb[i] = g[GlobalParam::eq1 + i];
     s.compOn = on (GlobalParam::compon);
-    s.compMode = choice (GlobalParam::compmode, 5);
+    s.compMode = choice (GlobalParam::compmode, compCrush + 1);
     s.compThresholdDb = g[GlobalParam::compthr];
     s.compRatio = g[GlobalParam::compratio];
     s.compAttackMs = g[GlobalParam::compatk];
     s.compReleaseMs = g[GlobalParam::comprel];
     s.compMakeupDb = g[GlobalParam::compgain];
     s.compMix = g[GlobalParam::compmix];
-    s.compSidechain = choice (GlobalParam::compsc, 10);
+    s.compSidechain = choice (GlobalParam::compsc, SidechainSource::audioInput + 1);
     s.filter = g[GlobalParam::mfilter];
     s.drive = g[GlobalParam::mdrive];
     s.master = g[GlobalParam::master];
@@ -618,8 +618,8 @@ void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djF
 
     if (settings.compOn)
     {
-        const int source = std::clamp (settings.compSidechain, 0, 9);
-        const float* sidechain = source == 0 ? nullptr : (source == 9 ? inputSidechain : trackSidechain);
+        const int source = std::clamp (settings.compSidechain, (int) SidechainSource::self, (int) SidechainSource::audioInput);
+        const float* sidechain = source == SidechainSource::self ? nullptr : (source == SidechainSource::audioInput ? inputSidechain : trackSidechain);
         compressor.process (left, right, sidechain, count, settings.compMode, settings.compThresholdDb,
                             settings.compRatio, settings.compAttackMs, settings.compReleaseMs,
                             settings.compMakeupDb, settings.compMix);

@@ -98,7 +98,7 @@ struct MasterSettings
     float compReleaseMs = 120.0f;
     float compMakeupDb = 0.0f;
     float compMix = 1.0f;
-    int compSidechain = 0; // 0 the mix itself, 1..8 a track, 9 the audio input
+    int compSidechain = 0; // SidechainSource: the mix itself, a track or the audio input
     float filter = 0.0f;
     float drive = 0.0f;
     float master = 0.75f;

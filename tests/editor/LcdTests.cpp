@@ -53,19 +53,19 @@ TEST (Lcd, RightTextPriorityAndTimeWindows)
         EXPECT_TRUE (rig.right.startsWith ("CONTROLLER: touch the knob for ")) << target;
     }
     rig.processor.startLearning ({ 0 });
-    rig.engine().recorderState.store (1);
-    rig.engine().recorderMode.store (1);
+    rig.engine().recorderState.store (bx::RecorderState::armed);
+    rig.engine().recorderMode.store (bx::RecorderMode::resample);
     rig.build (t0 + 4500);
     EXPECT_EQ (rig.right, "RESAMPLE ARMED - starts on the next pattern start") << "a learn list led by 0 is no learning";
-    rig.engine().recorderMode.store (0);
+    rig.engine().recorderMode.store (bx::RecorderMode::recordInput);
     rig.build (t0 + 4500);
     EXPECT_EQ (rig.right, "SAMPLING ARMED - waiting for audio input");
-    rig.engine().recorderState.store (2);
+    rig.engine().recorderState.store (bx::RecorderState::recording);
     rig.engine().sampleRate = 48000.0;
     rig.engine().recordedSamples.store (60000);
     rig.build (t0 + 4500);
     EXPECT_EQ (rig.right, "SAMPLING  1.3 s");
-    rig.engine().recorderState.store (0);
+    rig.engine().recorderState.store (bx::RecorderState::idle);
 
     ctx.pickedStep = 4;
     rig.build (t0 + 4500);

@@ -47,7 +47,7 @@ TEST (LiveRecording, NotesSetTheNoteOffsetAndReverseOrderIsRespected)
     EngineRig rig;
     rig.engine.recordEnabled.store (true);
     rig.engine.selectedTrack.store (1);
-    rig.project->patterns[0].tracks[2].playMode = 1;
+    rig.project->patterns[0].tracks[2].playMode = bx::StepOrder::reverse;
     rig.play();
     rig.run (256, 256);
     rig.run (256, 256, { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90),
@@ -102,7 +102,7 @@ TEST (LiveRecording, ADrunkWalkKeepsItsCourseAndTakesHitsOnThePlayingStep)
     // The walk the track takes on its own, counter by counter.
     EngineRig reference;
     auto& walkSeq = reference.project->patterns[0].tracks[0];
-    walkSeq.playMode = 5;
+    walkSeq.playMode = bx::StepOrder::drunkWalk;
     std::vector<int> walk;
     for (int c = 0; c < 64; ++c)
         walk.push_back (reference.engine.stepOrderIndex (0, c, 5, 16));
@@ -110,7 +110,7 @@ TEST (LiveRecording, ADrunkWalkKeepsItsCourseAndTakesHitsOnThePlayingStep)
     for (int block : { 256, 2048 })
     {
         EngineRig rig;
-        rig.project->patterns[0].tracks[0].playMode = 5;
+        rig.project->patterns[0].tracks[0].playMode = bx::StepOrder::drunkWalk;
         rig.engine.recordEnabled.store (true);
         rig.play();
         std::vector<int> recordedCounters;

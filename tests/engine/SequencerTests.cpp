@@ -114,7 +114,7 @@ TEST (SequencerTiming, RandomOutcomesDoNotDependOnTheBlockSize)
                 rig.trig (0, t, i, 100);
                 rig.step (0, t, i).chance = 50;
                 rig.step (0, t, i).repeats = (uint8_t) (1 + i % 4);
-                rig.step (0, t, i).repeatCurve = 5; // "Random"
+                rig.step (0, t, i).repeatCurve = bx::RepeatCurve::random;
             }
         }
         rig.play();
@@ -226,7 +226,7 @@ TEST (SequencerOrders, ReverseTrackPlaysFromItsLastStep)
 {
     EngineRig rig;
     auto& seq = rig.project->patterns[0].tracks[0];
-    seq.playMode = 1;
+    seq.playMode = bx::StepOrder::reverse;
     rig.trig (0, 0, 15, 90);
     rig.play();
     const auto hits = rig.run (kStep / 2);
@@ -282,10 +282,10 @@ TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
     rig.trig (0, 0, 0);
     rig.step (0, 0, 0).chance = 0; // always fails its roll
     rig.trig (0, 0, 1);
-    rig.step (0, 0, 1).condition = 5; // "Prev"
+    rig.step (0, 0, 1).condition = bx::TrigCondition::previous;
     rig.trig (0, 0, 2);               // "Always", chance 100: leaves the memory alone
     rig.trig (0, 0, 3);
-    rig.step (0, 0, 3).condition = 6; // "Not Prev"
+    rig.step (0, 0, 3).condition = bx::TrigCondition::notPrevious;
 
     EXPECT_FALSE (e.resolveStep (0, 0).play);
     EXPECT_FALSE (e.resolveStep (0, 1).play);
@@ -418,7 +418,7 @@ TEST (SequencerFills, DropSilencesKicksButKeepsOtherTracks)
         rig.trig (0, 1, i);
     }
     rig.run (512); // the tracks resolve their instruments once
-    rig.global (GP::filltype) = 5.0f;
+    rig.global (GP::filltype) = (float) bx::FillType::drop;
     rig.global (GP::fill) = 1.0f;
     rig.play();
     const auto hits = rig.run (96000);
@@ -436,7 +436,7 @@ TEST (SequencerLoop, LoopRepeatsItsSpanWhileTheTransportRunsOn)
         rig.trig (0, 0, i, 1 + i);
     rig.play();
     rig.run ((long) (5.3 * 24000), 480);
-    rig.global (GP::loop) = 5.0f; // 1/16: 0.25 beat
+    rig.global (GP::loop) = (float) bx::LoopLength::sixteenth; // 1/16: 0.25 beat
     const auto hits = rig.run (24000, 480);
     EXPECT_DOUBLE_EQ (rig.engine.loopStart, 5.25);
     const auto vel = EngineRig::velocities (hits, 0);
@@ -453,7 +453,7 @@ TEST (SequencerLoop, LoopKeepsPlayingAcrossAPatternChange)
             rig.trig (p, 0, i, p == 0 ? 10 : 20);
     rig.play();
     rig.run (24000 * 2, 480); // beat 2 of pattern 0
-    rig.global (GP::loop) = 3.0f; // 1 beat
+    rig.global (GP::loop) = (float) bx::LoopLength::quarter; // 1 beat
     rig.engine.queuedPattern.store (1);
     const auto hits = rig.run (24000 * 6, 480); // across the boundary at beat 4 and beyond
     const auto vel = EngineRig::velocities (hits, 0);
@@ -653,7 +653,7 @@ std::vector<std::vector<float>> renderDefaultProject (int block, long samples)
         for (int p = 0; p < bx::kNumTrackParams; ++p)
             rig.track (t, p) = rig.project->kits[0].values[t][p];
     for (int t = 0; t < bx::kNumTracks; ++t)
-        rig.track (t, bx::TrackParam::out) = 2.0f; // main and its own bus
+        rig.track (t, bx::TrackParam::out) = (float) bx::TrackOutput::mainAndIndividual; // main and its own bus
     rig.play();
     std::vector<std::vector<float>> out (bx::kNumTracks, std::vector<float> ((size_t) samples));
     std::vector<float> left ((size_t) block), right ((size_t) block);
@@ -824,7 +824,7 @@ TEST (SequencerLoop, LoopGridCountsFromThePatternStart)
     rig.run (1024);
     rig.engine.queuedPattern.store (1);
     rig.run (84000 - 1024, 500); // beat 3.5
-    rig.global (GP::loop) = 1.0f;
+    rig.global (GP::loop) = (float) bx::LoopLength::bar;
     const auto hits = rig.run (24000 * 16, 500);
     EXPECT_DOUBLE_EQ (rig.engine.loopStart, 3.0);
     EXPECT_EQ (EngineRig::velocities (hits, 0).size(), 64u);
@@ -840,7 +840,7 @@ TEST (SequencerLoop, OneStepLoopWithEarlyStepsPlaysItsOwnStep)
     }
     rig.play();
     rig.run ((long) (1.3 * 24000), 480);
-    rig.global (GP::loop) = 5.0f; // one step: step 5
+    rig.global (GP::loop) = (float) bx::LoopLength::sixteenth; // one step: step 5
     const auto vel = EngineRig::velocities (rig.run (48000, 480), 0);
     EXPECT_DOUBLE_EQ (rig.engine.loopStart, 1.25);
     EXPECT_GE (vel.size(), 7u);

@@ -22,7 +22,7 @@ struct InputRig : EngineRig
     {
         const int model = bxtest::firstModelOfFamily (bx::ModelFamily::Input);
         track (0, TP::inst) = (float) model;
-        track (0, TP::out) = 1.0f; // Individual
+        track (0, TP::out) = (float) bx::TrackOutput::individual;
         bx::VoiceParams v {};
         float factor = 1.0f;
         const auto& m = bx::instrumentModel (model);
@@ -62,7 +62,7 @@ TEST (TrackPath, ResolutionMorphsTowardsKitYAndLocksWin)
     rig.project->kits[3].values[0][TP::cutoff] = 2000.0f;
     rig.project->kits[3].values[0][TP::flttype] = 2.0f;
     rig.track (0, TP::cutoff) = 1000.0f;
-    rig.track (0, TP::flttype) = 0.0f;
+    rig.track (0, TP::flttype) = (float) bx::FilterType::lowPass;
 
     struct Case
     {
@@ -109,9 +109,9 @@ TEST (TrackPath, ChokeGroupsFadeTheOtherTracks)
     EngineRig rig;
     for (int t = 0; t < 3; ++t)
         rig.track (t, TP::inst) = (float) bxtest::firstModelOfFamily (bx::ModelFamily::Analog);
-    rig.track (0, TP::choke) = 1.0f;
-    rig.track (1, TP::choke) = 1.0f;
-    rig.track (2, TP::choke) = 0.0f;
+    rig.track (0, TP::choke) = (float) bx::ChokeGroup::group1;
+    rig.track (1, TP::choke) = (float) bx::ChokeGroup::group1;
+    rig.track (2, TP::choke) = (float) bx::ChokeGroup::off;
     rig.engine.padTriggerBits.store (0b101);
     rig.run (64);
     rig.engine.padTriggerBits.store (0b010);
@@ -270,9 +270,9 @@ TEST (TrackPath, LfoShapesStayInRange)
 TEST (TrackPath, OneShotLfoRisesOnceThenHolds)
 {
     EngineRig rig;
-    rig.track (0, TP::lfowave) = 2.0f; // Saw Up
-    rig.track (0, TP::lfomode) = 2.0f; // One-Shot
-    rig.track (0, TP::lfosync) = 0.0f;
+    rig.track (0, TP::lfowave) = (float) bx::LfoShape::sawUp;
+    rig.track (0, TP::lfomode) = (float) bx::LfoMode::oneShot;
+    rig.track (0, TP::lfosync) = (float) bx::LfoSync::free;
     rig.track (0, TP::lforate) = 10.0f;
     rig.engine.padTriggerBits.store (1);
     rig.run (48000 / 5);
@@ -390,13 +390,13 @@ TEST (TrackPath, NonFiniteParametersFallBackToTheirDefaults)
 TEST (TrackPath, OneShotLfoRunsAgainInFreeMode)
 {
     EngineRig rig;
-    rig.track (0, TP::lfomode) = 2.0f;
+    rig.track (0, TP::lfomode) = (float) bx::LfoMode::oneShot;
     rig.track (0, TP::lforate) = 10.0f;
-    rig.track (0, TP::lfosync) = 0.0f;
+    rig.track (0, TP::lfosync) = (float) bx::LfoSync::free;
     rig.engine.padTriggerBits.store (1);
     rig.run (48000 / 5);
     ASSERT_TRUE (rig.engine.tracks[0].lfo.held);
-    rig.track (0, TP::lfomode) = 0.0f;
+    rig.track (0, TP::lfomode) = (float) bx::LfoMode::free;
     rig.run (2048);
     EXPECT_FALSE (rig.engine.tracks[0].lfo.held);
     EXPECT_LT (rig.engine.tracks[0].lfo.phase, 0.99);

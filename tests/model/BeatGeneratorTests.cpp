@@ -1,5 +1,6 @@
 #include "model/BeatGenerator.h"
 #include "model/FactoryKits.h"
+#include "model/Params.h"
 #include "model/Project.h"
 #include "tests/model/PatternText.h"
 
@@ -131,7 +132,7 @@ TEST (BeatGenerator, DeterministicAndIndependentOfTheOldContents)
     {
         track.length = 64;
         track.speed = 7;
-        track.playMode = 5;
+        track.playMode = bx::StepOrder::drunkWalk;
         for (auto& step : track.steps)
         {
             step.trig = 1;

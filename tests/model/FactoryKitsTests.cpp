@@ -275,9 +275,9 @@ TEST_F (NewProjectContents, HandSetStepsOfPatternOne)
     Step roll = generated.tracks[1].steps[14];
     roll.trig = 1;
     roll.velocity = 96;
-    roll.condition = 1;
+    roll.condition = bx::TrigCondition::fill;
     roll.repeats = 3;
-    roll.repeatCurve = 1;
+    roll.repeatCurve = bx::RepeatCurve::rampUp;
     TrackSeq expectedSnare = generated.tracks[1];
     expectedSnare.steps[14] = roll;
     EXPECT_EQ (bxtest::trackText (project->patterns[0].tracks[1]), bxtest::trackText (expectedSnare));

@@ -306,6 +306,40 @@ TEST (ParamChoiceLists, GlobalListContents)
     }
 }
 
+// The engine's names for the choice values end where their lists end and name the right entries.
+TEST (ParamChoiceLists, NamedValuesMatchTheirLists)
+{
+    struct Case
+    {
+        const juce::StringArray* list;
+        int last;
+        int probe;
+        const char* text;
+    };
+    const Case cases[] = {
+        { &bx::kStepOrderNames, bx::StepOrder::shuffle, bx::StepOrder::drunkWalk, "Drunk Walk" },
+        { &bx::kTrigConditionNames, bx::TrigCondition::eightOfEight, bx::TrigCondition::notPrevious, "Not Prev" },
+        { &bx::kRollShapeNames, bx::RepeatCurve::flam, bx::RepeatCurve::alternate, "Alternate" },
+        { &bx::kLfoShapeNames, bx::LfoShape::chaos, bx::LfoShape::drift, "Drift" },
+        { &bx::kLfoSyncNames, bx::LfoSync::eighthDotted, bx::LfoSync::sixteenthTriplet, "1/16 T" },
+        { &bx::kModTargetNames, bx::LfoTarget::insertParam, bx::LfoTarget::fx1Send, "FX1 Send" },
+        { &bx::kLfoModeNames, bx::LfoMode::oneShot, bx::LfoMode::retrigger, "Retrigger" },
+        { &bx::kFilterTypeNames, bx::FilterType::bandPass, bx::FilterType::highPass, "High-Pass" },
+        { &bx::kInsertTypeNames, bx::InsertType::punch, bx::InsertType::comb, "Comb" },
+        { &bx::kChokeGroupNames, bx::ChokeGroup::group4, bx::ChokeGroup::group2, "Group 2" },
+        { &bx::kOutputNames, bx::TrackOutput::mainAndIndividual, bx::TrackOutput::individual, "Individual" },
+        { &bx::kFillTypeNames, bx::FillType::drop, bx::FillType::stutter, "Stutter" },
+        { &bx::kLoopLengthNames, bx::LoopLength::thirtySecond, bx::LoopLength::sixteenth, "1/16" },
+        { &bx::kSidechainNames, bx::SidechainSource::audioInput, bx::SidechainSource::track8, "Track 8" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (c.list->size(), c.last + 1);
+        EXPECT_EQ ((*c.list)[c.probe], juce::String (c.text));
+    }
+}
+
 TEST (ParamChoiceLists, FirstUseLists)
 {
     const auto& slots = bx::sampleSlotChoices();

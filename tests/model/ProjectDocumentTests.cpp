@@ -200,7 +200,7 @@ TEST (ProjectDocument, RoundTripKeepsEverythingStored)
     auto& track = source->patterns[9].tracks[4];
     track.length = 12;
     track.speed = 7;
-    track.playMode = 11;
+    track.playMode = bx::StepOrder::shuffle;
     track.steps[0] = stepOf (1, 127, 37, 17, 8, 6, -24, -23);
     track.steps[3].lockCount = 2; // trigless lock
     track.steps[3].locks[0] = { TP::cutoff, 880.0f };
