@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace bxtest
+{
+struct EngineInside;
+}
+
 namespace bx
 {
 constexpr int kMaxTriggerEvents = 512;
@@ -105,8 +110,77 @@ public:
     Engine();
     ~Engine();
 
+    // Sizes every buffer for the rate and the largest chunk. Message thread, under modelLock.
     void prepare (double newSampleRate, int newMaxBlockSize);
+
+    // One chunk. Audio thread; holds modelLock for the whole call.
     void render (RenderContext& context, const float* trackParamValues, const float* globalParamValues);
+
+    // -----------------------------------------------------------------------------------------
+    // What the processor and the editor read and write. Each note says who writes the field and
+    // on which thread: "message" is the message thread (processor, timer, editor), "render" the
+    // audio thread. The project and the sample pointers change only under modelLock.
+
+    Project* model = nullptr;                   // set once by the processor's constructor; edited under modelLock
+    juce::SpinLock modelLock;                   // render holds it for a whole chunk; the others for each copy or edit
+    const SampleData* samples[kPoolSlots] = {}; // the sample pool (message, under modelLock); null is an empty slot
+
+    // Switches and requests, written on the message thread; render reads them or takes them.
+    std::atomic<bool> playRequested { false };        // the play switch: controller links, transport button, Space key
+    std::atomic<bool> recordEnabled { false };        // live recording: controller links, transport button
+    std::atomic<bool> songMode { false };             // play the current song instead of the chain: state load, editor
+    std::atomic<int> currentSong { 0 };               // the song song mode plays: state load, editor
+    std::atomic<int> kitY { 1 };                      // the X/Y morph's second kit: state load, editor
+    std::atomic<int> selectedTrack { 0 };             // state load, controller links, editor
+    std::atomic<int> queuedPattern { -1 };            // next pattern, -1 none: state load, editing, and render (program change); taken by render
+    std::atomic<int> fillRequest { 0 };               // 1 asks for a fill: controller links, editor; taken by render
+    std::atomic<int> padTriggerBits { 0 };            // bit t plays track t once: controller links, editor (atomic OR); taken by render
+    std::atomic<bool> stopAllVoicesRequest { false }; // fade every voice: stop buttons, the pool when it replaces a sample; taken by render
+    std::atomic<int> lockRecordHoldoff { 8 };         // chunks in which knob moves are no locks: state load (16), editing (8, 4); render counts down
+    std::atomic<bool> learnPending { false };         // MIDI learning waits for a note: controller links
+    const std::atomic<int>* controllerMap = nullptr;  // the processor's 256 controller targets (ControllerMap), set once by its constructor
+
+    // Written by render and by the message thread.
+    std::atomic<int> currentPattern { 0 }; // render at boundaries and program changes; state load and editing
+
+    // Published by render for the meters, pads and display.
+    std::atomic<float> trackLevels[kNumTracks] {};
+    std::atomic<float> outputPeaks[2] {};         // the master output after the clip
+    std::atomic<int> currentSteps[kNumTracks] {}; // the step each track plays, -1 while stopped
+    std::atomic<int> triggerCounts[kNumTracks] {}; // raised by every trigger of the track
+    std::atomic<int> chainPosition { 0 };         // the playing song slot or chain entry
+    std::atomic<bool> isPlaying { false };        // the transport runs this chunk
+    std::atomic<bool> fillActive { false };       // fills play this chunk
+    std::atomic<double> currentBpm { 120.0 };     // the tempo in use this chunk
+    BusCompressor compressor;                     // render's; its gainReductionDb is the editor's meter
+
+    // MIDI that needs the message thread: render writes, the processor's timer reads.
+    juce::AbstractFifo controlFifo { kControlQueueSize };
+    ControlEvent controlEvents[kControlQueueSize] {};
+
+    // The recorder. The pool arms it and takes what it finished; render records.
+    std::atomic<int> recorderState { RecorderState::idle };      // armed and back to idle: the pool; recording, finished: render
+    std::atomic<int> recorderMode { RecorderMode::recordInput }; // set by the pool before it arms
+    std::atomic<int> recordedSamples { 0 };                      // zeroed by the pool when it arms; render counts
+    std::atomic<bool> stopRecordingRequest { false };            // the pool, the transport button; taken by render
+    std::vector<float> recordBuffer;                             // sized by prepare, written by render, read by the pool once finished
+    double recordSampleRate = 48000.0;                           // set by render when a recording starts; labels the finished sample
+
+    // Set by prepare.
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512; // the largest chunk one render takes
+
+    // The eight track paths: render's; the pool reads their voices under modelLock to see which
+    // samples still play.
+    Track tracks[kNumTracks];
+
+private:
+    // The engine's tests look inside through this one door.
+    friend struct bxtest::EngineInside;
+
+    // -----------------------------------------------------------------------------------------
+    // The render's steps and its state: audio thread, under modelLock (and prepare, which runs
+    // under it too). Nothing outside the engine touches them.
 
     // Sequencer
     void scheduleSteps (double spanStart, double spanEnd, double anchor, double beatsPerSample,
@@ -130,85 +204,6 @@ public:
     void triggerTrack (int track, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut);
     void renderTracks (int startSample, int count);
 
-    // Shared with the processor and the editor
-    Project* model = nullptr;
-    juce::SpinLock modelLock;
-    const SampleData* samples[kPoolSlots] = {};
-    std::atomic<bool> playRequested { false };
-    std::atomic<bool> recordEnabled { false };
-    std::atomic<bool> songMode { false };
-    std::atomic<int> currentPattern { 0 };
-    std::atomic<int> queuedPattern { -1 };
-    std::atomic<int> currentSong { 0 };
-    std::atomic<int> kitY { 1 };
-    std::atomic<int> selectedTrack { 0 };
-    std::atomic<int> fillRequest { 0 };
-    std::atomic<int> padTriggerBits { 0 };
-    std::atomic<int> lockRecordHoldoff { 8 };
-    const std::atomic<int>* controllerMap = nullptr;
-    std::atomic<bool> learnPending { false };
-    juce::AbstractFifo controlFifo { kControlQueueSize };
-    ControlEvent controlEvents[kControlQueueSize] {};
-    std::atomic<float> trackLevels[kNumTracks] {};
-    std::atomic<float> outputPeaks[2] {};
-    std::atomic<int> currentSteps[kNumTracks] {};
-    std::atomic<int> triggerCounts[kNumTracks] {};
-    std::atomic<int> chainPosition { 0 };
-    std::atomic<bool> isPlaying { false };
-    std::atomic<bool> fillActive { false };
-    std::atomic<double> currentBpm { 120.0 };
-    BusCompressor compressor;
-    std::atomic<int> recorderState { 0 };
-    std::atomic<int> recorderMode { 0 };
-    std::atomic<int> recordedSamples { 0 };
-    std::atomic<bool> stopRecordingRequest { false };
-    std::vector<float> recordBuffer;
-    double recordSampleRate = 48000.0; // rate when the recording started; labels the finished sample
-    double sampleRate = 48000.0;
-    int maxBlockSize = 512;
-    Track tracks[kNumTracks];
-    bool discreteParams[kNumTrackParams] {};
-    float trackParams[kNumTracks][kNumTrackParams] {};
-    float previousTrackParams[kNumTracks][kNumTrackParams] {};
-    float globalParams[kNumGlobalParams] {};
-    bool previousValid = false;
-    uint32_t randomState = 0xF0E6E5u;
-    uint32_t triggerSerial = 1;
-    double songPosition = 0.0;
-    double tempo = 120.0;
-    double sequencerPosition = 0.0;
-    double patternStart = 0.0;
-    double nextBoundary = 4.0;
-    double fillUntil = -1.0;
-    double loopStart = 0.0;
-    double loopLength = 0.0;
-    bool wasRunning = false;
-    bool loopActive = false;
-    bool fillOn = false;
-    int chainEntry = 0;
-    int chainRepeat = 0;
-    int lastArrangement = 0;
-    int lastSong = -1;
-    std::atomic<bool> stopAllVoicesRequest { false };
-    TriggerEvent events[kMaxTriggerEvents] {};
-    int eventCount = 0;
-    std::vector<float> mixLeft, mixRight;
-    std::vector<float> sendBuses[2][2];
-    std::vector<float> returnBuses[2][2];
-    std::vector<float> sidechainBuffer;
-    std::vector<float> inputBuffer;
-    float sliceBuffer[kSliceSize] {};
-    SendFx sendFx[2];
-    MasterEq masterEq;
-    SvfState djFilter[4];
-    float outputFollowers[2] {};
-    RenderContext* context = nullptr;
-    int sidechainTrack = -1;
-    bool resampleWaiting = false;
-    int recordStartOffset = -1;
-    int recordEndOffset = -1;
-
-private:
     // The chunk's trigger requests from MIDI notes and pad auditions.
     struct LocalRequest
     {
@@ -324,6 +319,51 @@ private:
     // Descriptor defaults, which stand in for non-finite parameter values.
     float trackDefaults[kNumTrackParams] {};
     float globalDefaults[kNumGlobalParams] {};
+
+    // The chunk's values and the transport.
+    bool discreteParams[kNumTrackParams] {}; // from the descriptors: the kit morph switches these at halfway
+    float trackParams[kNumTracks][kNumTrackParams] {};
+    float previousTrackParams[kNumTracks][kNumTrackParams] {}; // the last chunk's, for lock recording
+    float globalParams[kNumGlobalParams] {};
+    bool previousValid = false;
+    uint32_t randomState = 0xF0E6E5u; // the sequencer's draws
+    uint32_t triggerSerial = 1;       // gives every voice start its own noise seed
+    double songPosition = 0.0;        // beats
+    double tempo = 120.0;
+    double sequencerPosition = 0.0; // where the sequencer has scheduled to; songPosition but inside the step loop
+    double patternStart = 0.0;      // the beat the current pattern's step counting began
+    double nextBoundary = 4.0;
+    double fillUntil = -1.0;
+    double loopStart = 0.0;
+    double loopLength = 0.0;
+    bool wasRunning = false;
+    bool loopActive = false;
+    bool fillOn = false;
+    int chainEntry = 0;
+    int chainRepeat = 0;
+    int lastArrangement = Arrangement::singlePattern;
+    int lastSong = -1;
+
+    // The segment's trigger events.
+    TriggerEvent events[kMaxTriggerEvents] {};
+    int eventCount = 0;
+
+    // Buses and effects.
+    std::vector<float> mixLeft, mixRight;
+    std::vector<float> sendBuses[2][2];   // FX1 left, right; FX2 left, right
+    std::vector<float> returnBuses[2][2];
+    std::vector<float> sidechainBuffer;   // the compressor's sidechain track, times its volume
+    std::vector<float> inputBuffer;       // the mono audio input times "ingain"
+    float sliceBuffer[kSliceSize] {};     // one track's signal for the current slice
+    SendFx sendFx[2];
+    MasterEq masterEq;
+    SvfState djFilter[4]; // low-pass left, right; high-pass left, right
+    float outputFollowers[2] {};
+    RenderContext* context = nullptr; // the running render's
+    int sidechainTrack = -1;
+    bool resampleWaiting = false; // an armed resampling waits for the next pattern start
+    int recordStartOffset = -1;   // where in the chunk a resampling starts or ends, -1 none
+    int recordEndOffset = -1;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

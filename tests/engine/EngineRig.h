@@ -19,6 +19,35 @@ struct MidiHit
     int velocity; // 0 for a note-off
 };
 
+// The engine's private state and steps, for the tests that check them directly.
+struct EngineInside
+{
+    explicit EngineInside (bx::Engine& e)
+        : engine (e), globalParams (e.globalParams), trackParams (e.trackParams), randomState (e.randomState),
+          patternStart (e.patternStart), nextBoundary (e.nextBoundary), fillUntil (e.fillUntil),
+          loopStart (e.loopStart), fillOn (e.fillOn), chainEntry (e.chainEntry), resampleWaiting (e.resampleWaiting)
+    {
+    }
+
+    bx::StepCacheEntry& resolveStep (int track, int counter) { return engine.resolveStep (track, counter); }
+    int stepOrderIndex (int track, int counter, int order, int length) { return engine.stepOrderIndex (track, counter, order, length); }
+    void locatePosition (double beat) { engine.locatePosition (beat); }
+    void resetStepCaches() { engine.resetStepCaches(); }
+    void resolveTrackParams (int track) { engine.resolveTrackParams (track); }
+
+    bx::Engine& engine;
+    float (&globalParams)[bx::kNumGlobalParams];
+    float (&trackParams)[bx::kNumTracks][bx::kNumTrackParams];
+    uint32_t& randomState;
+    double& patternStart;
+    double& nextBoundary;
+    double& fillUntil;
+    double& loopStart;
+    bool& fillOn;
+    int& chainEntry;
+    bool& resampleWaiting;
+};
+
 struct EngineRig
 {
     std::unique_ptr<bx::Project> project = std::make_unique<bx::Project>();
@@ -131,6 +160,8 @@ struct EngineRig
     }
 
     void play() { engine.playRequested.store (true); }
+
+    EngineInside inside() { return EngineInside (engine); }
 };
 
 // First catalogue model with the given family or role.

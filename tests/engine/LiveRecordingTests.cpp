@@ -105,7 +105,7 @@ TEST (LiveRecording, ADrunkWalkKeepsItsCourseAndTakesHitsOnThePlayingStep)
     walkSeq.playMode = bx::StepOrder::drunkWalk;
     std::vector<int> walk;
     for (int c = 0; c < 64; ++c)
-        walk.push_back (reference.engine.stepOrderIndex (0, c, 5, 16));
+        walk.push_back (reference.inside().stepOrderIndex (0, c, bx::StepOrder::drunkWalk, 16));
 
     for (int block : { 256, 2048 })
     {

@@ -103,7 +103,7 @@ TEST (Recorder, ResamplingCoversOnePatternOrRunsToTheStop)
         EXPECT_EQ (recordingSeen, c.start / kBlock * kBlock) << "recording begins in the chunk of its start";
         ASSERT_EQ (rig.recorded(), c.length);
         rig.expectResampleOf (c.start, c.length);
-        EXPECT_FALSE (rig.engine.resampleWaiting);
+        EXPECT_FALSE (rig.inside().resampleWaiting);
         EXPECT_EQ (rig.engine.recordSampleRate, kRate);
 
         // Finished stays finished until the pool takes the recording.
@@ -156,12 +156,12 @@ TEST (Recorder, ResamplingWaitsForTheNextPatternAndAStopDisarmsIt)
     rig.arm (bx::RecorderMode::resample);
     rig.chunk();
     EXPECT_EQ (rig.state(), bx::RecorderState::armed);
-    EXPECT_TRUE (rig.engine.resampleWaiting);
+    EXPECT_TRUE (rig.inside().resampleWaiting);
 
     rig.engine.stopRecordingRequest.store (true);
     rig.chunk();
     EXPECT_EQ (rig.state(), bx::RecorderState::idle);
-    EXPECT_FALSE (rig.engine.resampleWaiting);
+    EXPECT_FALSE (rig.inside().resampleWaiting);
     EXPECT_FALSE (rig.engine.stopRecordingRequest.load()) << "the request is taken";
 
     // The boundary that would have started it passes with nothing recorded.

@@ -171,33 +171,33 @@ TEST (SequencerOrders, DeterministicOrdersFollowTheirTables)
         std::vector<int> expected; // counters 0..11 on a 5-step track
     };
     const Case cases[] = {
-        { 0, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { 1, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
-        { 2, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { 3, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
-        { 6, { 0, 4, 1, 3, 2, 0, 4, 1, 3, 2, 0, 4 } },  { 7, { 2, 3, 1, 4, 0, 2, 3, 1, 4, 0, 2, 3 } },
-        { 8, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { 9, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
-        { 10, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
+        { bx::StepOrder::forward, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { bx::StepOrder::reverse, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
+        { bx::StepOrder::pingPong, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { bx::StepOrder::pendulum, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
+        { bx::StepOrder::converge, { 0, 4, 1, 3, 2, 0, 4, 1, 3, 2, 0, 4 } },  { bx::StepOrder::diverge, { 2, 3, 1, 4, 0, 2, 3, 1, 4, 0, 2, 3 } },
+        { bx::StepOrder::stutter, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { bx::StepOrder::oddThenEven, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
+        { bx::StepOrder::zigZag, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
     };
     for (const auto& c : cases)
         for (int counter = 0; counter < 12; ++counter)
-            EXPECT_EQ (rig.engine.stepOrderIndex (0, counter, c.order, 5), c.expected[(size_t) counter])
+            EXPECT_EQ (rig.inside().stepOrderIndex (0, counter, c.order, 5), c.expected[(size_t) counter])
                 << "order " << c.order << " counter " << counter;
 
-    for (int order = 0; order < 12; ++order)
-        EXPECT_EQ (rig.engine.stepOrderIndex (3, 17, order, 1), 0) << "a one-step track always plays step 0";
+    for (int order = bx::StepOrder::forward; order <= bx::StepOrder::shuffle; ++order)
+        EXPECT_EQ (rig.inside().stepOrderIndex (3, 17, order, 1), 0) << "a one-step track always plays step 0";
 }
 
 TEST (SequencerOrders, RandomOrdersStayInRangeAndRepeatForTheSameCounter)
 {
     EngineRig rig;
-    auto& e = rig.engine;
+    auto e = rig.inside();
     for (int len : { 2, 7, 16, 64 })
     {
         for (int c = 0; c < 200; ++c)
         {
-            const int r = e.stepOrderIndex (2, c, 4, len);
+            const int r = e.stepOrderIndex (2, c, bx::StepOrder::random, len);
             ASSERT_GE (r, 0);
             ASSERT_LT (r, len);
-            EXPECT_EQ (r, e.stepOrderIndex (2, c, 4, len));
+            EXPECT_EQ (r, e.stepOrderIndex (2, c, bx::StepOrder::random, len));
         }
 
         // Shuffle: every pass plays each step exactly once.
@@ -205,16 +205,16 @@ TEST (SequencerOrders, RandomOrdersStayInRangeAndRepeatForTheSameCounter)
         {
             std::set<int> seen;
             for (int m = 0; m < len; ++m)
-                seen.insert (e.stepOrderIndex (1, pass * len + m, 11, len));
+                seen.insert (e.stepOrderIndex (1, pass * len + m, bx::StepOrder::shuffle, len));
             EXPECT_EQ ((int) seen.size(), len);
         }
 
         // Drunk walk: consecutive counters move by at most one step (wrapping).
         e.resetStepCaches();
-        int previous = e.stepOrderIndex (0, 0, 5, len);
+        int previous = e.stepOrderIndex (0, 0, bx::StepOrder::drunkWalk, len);
         for (int c = 1; c < 100; ++c)
         {
-            const int now = e.stepOrderIndex (0, c, 5, len);
+            const int now = e.stepOrderIndex (0, c, bx::StepOrder::drunkWalk, len);
             const int d = (now - previous + len) % len;
             EXPECT_TRUE (d == 0 || d == 1 || d == len - 1) << "len " << len << " counter " << c;
             previous = now;
@@ -242,11 +242,11 @@ std::vector<bool> conditionOutcomes (int condition, bool fill)
     EngineRig rig;
     rig.trig (0, 0, 0);
     rig.step (0, 0, 0).condition = (uint8_t) condition;
-    rig.engine.globalParams[GP::prob] = 1.0f;
-    rig.engine.fillOn = fill;
+    rig.inside().globalParams[GP::prob] = 1.0f;
+    rig.inside().fillOn = fill;
     std::vector<bool> out;
     for (int q = 0; q < 8; ++q)
-        out.push_back (rig.engine.resolveStep (0, q * 16).play != 0);
+        out.push_back (rig.inside().resolveStep (0, q * 16).play != 0);
     return out;
 }
 } // namespace
@@ -260,11 +260,11 @@ TEST (SequencerConditions, PassConditionsCountPasses)
     };
     const bool T = true, F = false;
     const Case cases[] = {
-        { 0, { T, T, T, T, T, T, T, T } },  { 3, { T, F, F, F, F, F, F, F } },  { 4, { F, T, T, T, T, T, T, T } },
-        { 7, { T, F, T, F, T, F, T, F } },  { 8, { F, T, F, T, F, T, F, T } },  { 9, { T, F, F, T, F, F, T, F } },
-        { 10, { F, T, F, F, T, F, F, T } }, { 11, { F, F, T, F, F, T, F, F } }, { 12, { T, F, F, F, T, F, F, F } },
-        { 13, { F, T, F, F, F, T, F, F } }, { 14, { F, F, T, F, F, F, T, F } }, { 15, { F, F, F, T, F, F, F, T } },
-        { 16, { T, F, F, F, F, F, F, F } }, { 17, { F, F, F, F, F, F, F, T } }, { 18, { T, T, T, T, T, T, T, T } },
+        { bx::TrigCondition::always, { T, T, T, T, T, T, T, T } },  { bx::TrigCondition::first, { T, F, F, F, F, F, F, F } },  { bx::TrigCondition::notFirst, { F, T, T, T, T, T, T, T } },
+        { bx::TrigCondition::oneOfTwo, { T, F, T, F, T, F, T, F } },  { bx::TrigCondition::twoOfTwo, { F, T, F, T, F, T, F, T } },  { bx::TrigCondition::oneOfThree, { T, F, F, T, F, F, T, F } },
+        { bx::TrigCondition::twoOfThree, { F, T, F, F, T, F, F, T } }, { bx::TrigCondition::threeOfThree, { F, F, T, F, F, T, F, F } }, { bx::TrigCondition::oneOfFour, { T, F, F, F, T, F, F, F } },
+        { bx::TrigCondition::twoOfFour, { F, T, F, F, F, T, F, F } }, { bx::TrigCondition::threeOfFour, { F, F, T, F, F, F, T, F } }, { bx::TrigCondition::fourOfFour, { F, F, F, T, F, F, F, T } },
+        { bx::TrigCondition::oneOfEight, { T, F, F, F, F, F, F, F } }, { bx::TrigCondition::eightOfEight, { F, F, F, F, F, F, F, T } }, { 18, { T, T, T, T, T, T, T, T } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (conditionOutcomes (c.condition, false), c.plays) << "condition " << c.condition;
@@ -277,7 +277,7 @@ TEST (SequencerConditions, PassConditionsCountPasses)
 TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
 {
     EngineRig rig;
-    auto& e = rig.engine;
+    auto e = rig.inside();
     e.globalParams[GP::prob] = 1.0f;
     rig.trig (0, 0, 0);
     rig.step (0, 0, 0).chance = 0; // always fails its roll
@@ -296,7 +296,7 @@ TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
 TEST (SequencerConditions, ChanceCombinesWithGlobalChance)
 {
     EngineRig rig;
-    auto& e = rig.engine;
+    auto e = rig.inside();
     rig.trig (0, 0, 0);
     rig.project->patterns[0].tracks[0].length = 1;
     rig.step (0, 0, 0).chance = 50;
@@ -327,9 +327,9 @@ TEST (SequencerRepeats, RatchetVelocityCurves)
         std::vector<int> velocities; // of a velocity-100 step
     };
     const Case cases[] = {
-        { 0, 4, { 100, 100, 100, 100 } }, { 1, 3, { 35, 67, 100 } },  { 2, 4, { 100, 78, 56, 35 } },
-        { 3, 3, { 40, 100, 40 } },        { 4, 4, { 100, 50, 100, 50 } }, { 6, 3, { 45, 45, 100 } },
-        { 2, 1, { 100 } },
+        { bx::RepeatCurve::flat, 4, { 100, 100, 100, 100 } }, { bx::RepeatCurve::rampUp, 3, { 35, 67, 100 } },  { bx::RepeatCurve::rampDown, 4, { 100, 78, 56, 35 } },
+        { bx::RepeatCurve::peak, 3, { 40, 100, 40 } },        { bx::RepeatCurve::alternate, 4, { 100, 50, 100, 50 } }, { bx::RepeatCurve::flam, 3, { 45, 45, 100 } },
+        { bx::RepeatCurve::rampDown, 1, { 100 } },
     };
     uint32_t state = 1;
     for (const auto& c : cases)
@@ -341,7 +341,7 @@ TEST (SequencerRepeats, RatchetVelocityCurves)
 
     for (int k = 0; k < 5; ++k)
     {
-        const float f = bx::ratchetVelocity (5, k, 5, state);
+        const float f = bx::ratchetVelocity (bx::RepeatCurve::random, k, 5, state);
         EXPECT_GE (f, 0.4f);
         EXPECT_LT (f, 1.0f);
     }
@@ -357,8 +357,8 @@ TEST (SequencerRepeats, RepeatsDivideTheStepAndFlamsSitCloseTogether)
         std::vector<int> velocities;
     };
     const Case cases[] = {
-        { 2, 4, { 0, 1500, 3000, 4500 }, { 100, 78, 56, 35 } },
-        { 6, 3, { 0, 660, 1320 }, { 45, 45, 100 } },
+        { bx::RepeatCurve::rampDown, 4, { 0, 1500, 3000, 4500 }, { 100, 78, 56, 35 } },
+        { bx::RepeatCurve::flam, 3, { 0, 660, 1320 }, { 45, 45, 100 } },
     };
     for (const auto& c : cases)
     {
@@ -400,7 +400,7 @@ TEST (SequencerFills, RequestLastsToThisOrTheNextPatternEnd)
         rig.run (c.requestAt, 1000);
         rig.engine.fillRequest.store (1);
         rig.run (1000, 1000);
-        EXPECT_DOUBLE_EQ (rig.engine.fillUntil, c.fillUntil) << "request at " << c.requestAt;
+        EXPECT_DOUBLE_EQ (rig.inside().fillUntil, c.fillUntil) << "request at " << c.requestAt;
         EXPECT_TRUE (rig.engine.fillActive.load());
     }
 }
@@ -438,7 +438,7 @@ TEST (SequencerLoop, LoopRepeatsItsSpanWhileTheTransportRunsOn)
     rig.run ((long) (5.3 * 24000), 480);
     rig.global (GP::loop) = (float) bx::LoopLength::sixteenth; // 1/16: 0.25 beat
     const auto hits = rig.run (24000, 480);
-    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 5.25);
+    EXPECT_DOUBLE_EQ (rig.inside().loopStart, 5.25);
     const auto vel = EngineRig::velocities (hits, 0);
     ASSERT_GE (vel.size(), 3u);
     for (int v : vel)
@@ -537,17 +537,17 @@ TEST (SequencerArrangement, LocateFindsTheChainEntry)
     rig.project->chain[0] = 0;
     rig.project->chain[1] = 1;
     rig.project->chainLength = 2;
-    rig.engine.locatePosition (10.5);
-    EXPECT_EQ (rig.engine.chainEntry, 1);
+    rig.inside().locatePosition (10.5);
+    EXPECT_EQ (rig.inside().chainEntry, 1);
     EXPECT_EQ (rig.engine.currentPattern.load(), 1);
-    EXPECT_DOUBLE_EQ (rig.engine.patternStart, 10.0);
-    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 12.0);
+    EXPECT_DOUBLE_EQ (rig.inside().patternStart, 10.0);
+    EXPECT_DOUBLE_EQ (rig.inside().nextBoundary, 12.0);
 
     rig.project->chainLength = 0;
     rig.engine.currentPattern.store (0);
-    rig.engine.locatePosition (5.0);
-    EXPECT_DOUBLE_EQ (rig.engine.patternStart, 0.0);
-    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 8.0);
+    rig.inside().locatePosition (5.0);
+    EXPECT_DOUBLE_EQ (rig.inside().patternStart, 0.0);
+    EXPECT_DOUBLE_EQ (rig.inside().nextBoundary, 8.0);
 }
 
 TEST (SequencerTransport, HostJumpRelocatesAndSteadyPlayDoesNot)
@@ -557,10 +557,10 @@ TEST (SequencerTransport, HostJumpRelocatesAndSteadyPlayDoesNot)
     rig.global (GP::sync) = 1.0f;
     rig.trig (0, 0, 8, 55); // beat 2
     rig.run (24000);        // beats 0..1
-    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 4.0);
+    EXPECT_DOUBLE_EQ (rig.inside().nextBoundary, 4.0);
     rig.hostStartPpq = 10.0 - (double) rig.rendered / 24000.0; // jump to beat 10
     const auto hits = rig.run (24000 / 2);
-    EXPECT_DOUBLE_EQ (rig.engine.nextBoundary, 12.0);
+    EXPECT_DOUBLE_EQ (rig.inside().nextBoundary, 12.0);
     EXPECT_EQ (EngineRig::velocities (hits, 0), (std::vector<int> { 55 })) << "beat 10 is step 8 of the pattern";
 }
 
@@ -826,7 +826,7 @@ TEST (SequencerLoop, LoopGridCountsFromThePatternStart)
     rig.run (84000 - 1024, 500); // beat 3.5
     rig.global (GP::loop) = (float) bx::LoopLength::bar;
     const auto hits = rig.run (24000 * 16, 500);
-    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 3.0);
+    EXPECT_DOUBLE_EQ (rig.inside().loopStart, 3.0);
     EXPECT_EQ (EngineRig::velocities (hits, 0).size(), 64u);
 }
 
@@ -842,7 +842,7 @@ TEST (SequencerLoop, OneStepLoopWithEarlyStepsPlaysItsOwnStep)
     rig.run ((long) (1.3 * 24000), 480);
     rig.global (GP::loop) = (float) bx::LoopLength::sixteenth; // one step: step 5
     const auto vel = EngineRig::velocities (rig.run (48000, 480), 0);
-    EXPECT_DOUBLE_EQ (rig.engine.loopStart, 1.25);
+    EXPECT_DOUBLE_EQ (rig.inside().loopStart, 1.25);
     EXPECT_GE (vel.size(), 7u);
     for (int v : vel)
         EXPECT_EQ (v, 15);

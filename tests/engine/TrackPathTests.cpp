@@ -57,10 +57,10 @@ struct InputRig : EngineRig
 TEST (TrackPath, ResolutionMorphsTowardsKitYAndLocksWin)
 {
     EngineRig rig;
-    auto& e = rig.engine;
-    e.kitY.store (3);
+    auto e = rig.inside();
+    rig.engine.kitY.store (3);
     rig.project->kits[3].values[0][TP::cutoff] = 2000.0f;
-    rig.project->kits[3].values[0][TP::flttype] = 2.0f;
+    rig.project->kits[3].values[0][TP::flttype] = (float) bx::FilterType::bandPass;
     rig.track (0, TP::cutoff) = 1000.0f;
     rig.track (0, TP::flttype) = (float) bx::FilterType::lowPass;
 
@@ -78,15 +78,15 @@ TEST (TrackPath, ResolutionMorphsTowardsKitYAndLocksWin)
         std::copy (rig.trackValues.begin(), rig.trackValues.end(), &e.trackParams[0][0]);
         std::copy (rig.globals.begin(), rig.globals.end(), e.globalParams);
         e.resolveTrackParams (0);
-        EXPECT_NEAR (e.tracks[0].resolved[TP::cutoff], c.cutoff, 0.01f) << "xy " << c.xy;
-        EXPECT_EQ (e.tracks[0].resolved[TP::flttype], c.type) << "xy " << c.xy;
+        EXPECT_NEAR (rig.engine.tracks[0].resolved[TP::cutoff], c.cutoff, 0.01f) << "xy " << c.xy;
+        EXPECT_EQ (rig.engine.tracks[0].resolved[TP::flttype], c.type) << "xy " << c.xy;
     }
 
-    e.tracks[0].lockFlags[TP::cutoff] = true;
-    e.tracks[0].lockValues[TP::cutoff] = 300.0f;
-    e.tracks[0].anyLock = true;
+    rig.engine.tracks[0].lockFlags[TP::cutoff] = true;
+    rig.engine.tracks[0].lockValues[TP::cutoff] = 300.0f;
+    rig.engine.tracks[0].anyLock = true;
     e.resolveTrackParams (0);
-    EXPECT_EQ (e.tracks[0].resolved[TP::cutoff], 300.0f);
+    EXPECT_EQ (rig.engine.tracks[0].resolved[TP::cutoff], 300.0f);
 }
 
 TEST (TrackPath, StepLocksHoldUntilTheTracksNextEvent)
@@ -212,7 +212,7 @@ TEST (TrackPath, InsertTypesStayBoundedAndResetOnChange)
 {
     bx::Track track;
     track.insert.prepare (48000.0);
-    for (int type = 0; type <= 6; ++type)
+    for (int type = bx::InsertType::off; type <= bx::InsertType::punch; ++type)
         for (float a : { 0.0f, 1.0f })
             for (float p : { 0.0f, 1.0f })
             {
@@ -231,7 +231,7 @@ TEST (TrackPath, InsertTypesStayBoundedAndResetOnChange)
                 }
                 EXPECT_LT (peak, 30.0f) << "type " << type << " amount " << a << " param " << p;
             }
-    EXPECT_EQ (track.insert.lastType, 6);
+    EXPECT_EQ (track.insert.lastType, bx::InsertType::punch);
     EXPECT_EQ (track.insert.crushPhase, 1.0f);
 }
 
@@ -242,7 +242,7 @@ TEST (TrackPath, CombInsertKeepsTheTrackRenderingForTwoSeconds)
         int insert;
         double tailSeconds;
     };
-    for (const auto& c : { Case { 5, 2.0 }, Case { 0, 0.25 } })
+    for (const auto& c : { Case { bx::InsertType::comb, 2.0 }, Case { bx::InsertType::off, 0.25 } })
     {
         EngineRig rig;
         rig.track (0, TP::inst) = (float) bxtest::firstModelOfFamily (bx::ModelFamily::Analog);
