@@ -277,6 +277,15 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
     {
         const int modelIndex = std::clamp ((int) tr.resolved[TrackParam::inst], 0, kNumInstrumentModels - 1);
         const auto role = instrumentModel (modelIndex).role;
+        // A hit the fill adds where the step has none: plain, on the step.
+        const auto addFillHit = [&] (int fillVelocity) {
+            play = true;
+            velocity = fillVelocity;
+            repeats = 1;
+            curve = RepeatCurve::flat;
+            note = 0;
+            micro = 0;
+        };
         switch (type)
         {
             case FillType::roll:
@@ -294,14 +303,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                     {
                         const float r = randomDraw (random);
                         if (r < (0.3f + 0.7f * progress) * amount)
-                        {
-                            play = true;
-                            velocity = (int) std::clamp (40.0f + 80.0f * progress, 1.0f, 127.0f);
-                            repeats = 1;
-                            curve = RepeatCurve::flat;
-                            note = 0;
-                            micro = 0;
-                        }
+                            addFillHit ((int) std::clamp (40.0f + 80.0f * progress, 1.0f, 127.0f));
                     }
                 }
                 else if (progress > 0.75f)
@@ -318,12 +320,7 @@ StepCacheEntry Engine::resolveOccurrence (int t, int c, const StepFrame& frame)
                     if (r < 0.4f * amount)
                     {
                         const float r2 = randomDraw (random);
-                        play = true;
-                        velocity = (int) std::clamp (50.0f + 60.0f * r2, 1.0f, 127.0f);
-                        repeats = 1;
-                        curve = RepeatCurve::flat;
-                        note = 0;
-                        micro = 0;
+                        addFillHit ((int) std::clamp (50.0f + 60.0f * r2, 1.0f, 127.0f));
                     }
                 }
                 else if (r < 0.3f * amount)

@@ -76,10 +76,8 @@ int SendFx::echoRun (double target, float share) const noexcept
 void SendFx::runStereoDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                              const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone;
     DelayLine& left = delayLines[0];
     DelayLine& right = delayLines[1];
     const float rightScale = 1.0f - 0.3f * p[3];
@@ -115,10 +113,8 @@ void SendFx::runStereoDelay (const EchoSettings& e, const float* inL, const floa
 void SendFx::runPingPong (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                           const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone;
     DelayLine& left = delayLines[0];
     DelayLine& right = delayLines[1];
     const float w = 0.5f + 0.5f * p[3];
@@ -159,13 +155,8 @@ void SendFx::runPingPong (const EchoSettings& e, const float* inL, const float* 
 void SendFx::runTapeEcho (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                           const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
-    const float lowCut = e.lowCut;
-    const float drive = e.drive;
-    const float wow = e.wow;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone, lowCut = e.lowCut, drive = e.drive, wow = e.wow;
     const float sr = sampleRate;
     DelayLine& left = delayLines[0];
     DelayLine& right = delayLines[1];
@@ -225,10 +216,8 @@ void SendFx::runTapeEcho (const EchoSettings& e, const float* inL, const float* 
 void SendFx::runMultiTap (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                           const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone;
     DelayLine& left = delayLines[0];
     static const float earlyCut[4] = { 0.9f, 0.6f, 0.3f, 0.0f };
     static const float lateCut[4] = { 0.0f, 0.3f, 0.6f, 0.9f };
@@ -254,10 +243,8 @@ void SendFx::runMultiTap (const EchoSettings& e, const float* inL, const float* 
 void SendFx::runReverseDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                               const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone;
     DelayLine& left = delayLines[0];
     const float w = 0.5f + 0.5f * p[3];
     for (int s = 0; s < n; ++s)
@@ -283,10 +270,8 @@ void SendFx::runReverseDelay (const EchoSettings& e, const float* inL, const flo
 void SendFx::runPitchDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                             const float* p) noexcept
 {
-    const double q = e.target;
-    const double glide = e.glide;
-    const float f = e.feedback;
-    const float k = e.tone;
+    const double q = e.target, glide = e.glide;
+    const float f = e.feedback, k = e.tone;
     const float sr = sampleRate;
     DelayLine& left = delayLines[0];
     DelayLine& right = delayLines[1];
