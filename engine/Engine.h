@@ -135,7 +135,7 @@ public:
     std::atomic<int> queuedPattern { -1 };            // next pattern, -1 none: state load, editing, and render (program change); taken by render
     std::atomic<int> fillRequest { 0 };               // 1 asks for a fill: controller links, editor; taken by render
     std::atomic<int> padTriggerBits { 0 };            // bit t plays track t once: controller links, editor (atomic OR); taken by render
-    std::atomic<bool> stopAllVoicesRequest { false }; // fade every voice: stop buttons, the pool when it replaces a sample; taken by render
+    std::atomic<bool> stopAllVoicesRequest { false }; // fade every voice: stop (controller links, editor), the pool replacing a sample; taken by render
     std::atomic<int> lockRecordHoldoff { 8 };         // chunks in which knob moves are no locks: state load (16), editing (8, 4); render counts down
     std::atomic<bool> learnPending { false };         // MIDI learning waits for a note: controller links
     const std::atomic<int>* controllerMap = nullptr;  // the processor's 256 controller targets (ControllerMap), set once by its constructor
@@ -159,14 +159,14 @@ public:
     ControlEvent controlEvents[kControlQueueSize] {};
 
     // The recorder. The pool arms it and takes what it finished; render records.
-    std::atomic<int> recorderState { RecorderState::idle };      // armed and back to idle: the pool; recording, finished: render
+    std::atomic<int> recorderState { RecorderState::idle };      // armed, and idle once taken: the pool; recording, finished (idle on a stop while armed): render
     std::atomic<int> recorderMode { RecorderMode::recordInput }; // set by the pool before it arms
     std::atomic<int> recordedSamples { 0 };                      // zeroed by the pool when it arms; render counts
     std::atomic<bool> stopRecordingRequest { false };            // the pool, the transport button; taken by render
     std::vector<float> recordBuffer;                             // sized by prepare, written by render, read by the pool once finished
     double recordSampleRate = 48000.0;                           // set by render when a recording starts; labels the finished sample
 
-    // Set by prepare.
+    // Set by prepare; read by the pool and the display.
     double sampleRate = 48000.0;
     int maxBlockSize = 512; // the largest chunk one render takes
 

@@ -50,6 +50,8 @@ struct InsertState
     void reset() noexcept;
 };
 
+// Written by the engine's track path on the audio thread; the sample pool reads the voices under
+// modelLock to see which samples still play.
 struct Track
 {
     Voice voices[4];

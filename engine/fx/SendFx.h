@@ -41,6 +41,8 @@ enum SendFxType
 // Label of knob `param` (0..3) for effect `type`; both are clamped, so any input gives a label.
 const char* sendFxParamLabel (int type, int param) noexcept;
 
+// The engine's own (its two units are private to it): the editor reaches the effects only through
+// the global parameters and sendFxParamLabel. Everything below is the render's state.
 struct SendFx
 {
     float sampleRate = 48000.0f;
