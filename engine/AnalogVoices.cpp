@@ -145,7 +145,10 @@ struct AnalogSettings
     float driveGain, driveNorm, noiseBandGain;
 };
 
-// The samples of one block, stage by stage: each array a local of renderAnalog of its own.
+// The samples of one block, stage by stage: each array a local of renderAnalog of its own. The
+// stages take it and the settings by value, copies of their own, which the compiler keeps in
+// registers instead of reading them again past every store; the two arrays that must start at
+// zero are cleared where their stage begins, over the samples that run.
 struct AnalogBlock
 {
     int n = 0;         // samples that run: fewer than asked when the common envelope ended the voice
@@ -261,7 +264,7 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
 }
 
 // Stage 2: the engine's own envelopes, as each sample sees them before its decay step.
-void analogEnvelopes (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogEnvelopes (Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     const int decayFrom = b.decayFrom;
@@ -317,7 +320,7 @@ void analogEnvelopes (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcep
 }
 
 // Stage 3: oscillator frequency, with the pitch sweep when it acts on the oscillators.
-void analogFrequencies (const Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogFrequencies (const Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     const float depth = v.params[AnalogParam::sweepDepth];
@@ -332,7 +335,7 @@ void analogFrequencies (const Voice& v, const AnalogSettings& s, AnalogBlock& b)
 // Stage 4: the metal bank's squares, then oscillator 3's phase and every random draw of the
 // block, in the order the samples make them. The noise and metal filters run in the same loop,
 // so that their chains overlap the others.
-void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogNoiseAndMetal (Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     if (s.metal > 0.0f)
@@ -397,6 +400,8 @@ void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noe
         v.noiseFilter = svf;
         v.metalFilter = metalSvf;
     }
+    if (! s.osc3On)
+        std::fill (b.d, b.d + n, 0.0f);
     if (s.osc3On && s.wave3 != Osc3Wave::randomSteps)
     {
         for (int i = 0; i < n; ++i)
@@ -411,7 +416,7 @@ void analogNoiseAndMetal (Voice& v, const AnalogSettings& s, AnalogBlock& b) noe
 }
 
 // Stage 5 with sync: oscillator 1 restarts oscillator 2, so the two run sample by sample.
-void analogSyncedOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogSyncedOscillators (Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     const float sampleRate = v.sampleRate;
@@ -449,7 +454,7 @@ void analogSyncedOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b)
 }
 
 // Stage 5 without sync: each oscillator runs on its own over the block.
-void analogFreeOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogFreeOscillators (Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     double ph[kVoiceMaxBlock];
@@ -504,10 +509,11 @@ void analogFreeOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) n
 
 // Stage 5: oscillators 2 and 1. Sync couples them sample by sample; without it each runs on its
 // own.
-void analogOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexcept
+void analogOscillators (Voice& v, const AnalogSettings s, const AnalogBlock b) noexcept
 {
     const int n = b.n;
     const float sampleRate = v.sampleRate;
+    std::fill (b.sum, b.sum + n, 0.0f);
     if (s.osc2On)
         for (int i = 0; i < n; ++i)
             b.increment2[i] = (1.0f + b.modAt[i] * s.fm3 * b.d[i] * 0.5f) * b.f[i] * s.ratio2 / sampleRate;
@@ -522,7 +528,7 @@ void analogOscillators (Voice& v, const AnalogSettings& s, AnalogBlock& b) noexc
 }
 
 // Stage 6: mix, metal bank, noise, drive, output highpass, into out under the common envelope e.
-void analogMix (Voice& v, const AnalogSettings& s, AnalogBlock& b, const float* e, float* out) noexcept
+void analogMix (Voice& v, const AnalogSettings s, const AnalogBlock b, const float* e, float* out) noexcept
 {
     const int n = b.n;
     float* x = b.x;
@@ -599,8 +605,8 @@ void Voice::renderAnalog (float* out, int count) noexcept
     int decayFrom = 0;
     const int n = envelopeRun (e, count, decayFrom);
     float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
-        noiseAt[kVoiceMaxBlock], f[kVoiceMaxBlock], squares[kVoiceMaxBlock], d[kVoiceMaxBlock] {},
-        noiseTerm[kVoiceMaxBlock], metalTerm[kVoiceMaxBlock], osc2[kVoiceMaxBlock], sum[kVoiceMaxBlock] {},
+        noiseAt[kVoiceMaxBlock], f[kVoiceMaxBlock], squares[kVoiceMaxBlock], d[kVoiceMaxBlock],
+        noiseTerm[kVoiceMaxBlock], metalTerm[kVoiceMaxBlock], osc2[kVoiceMaxBlock], sum[kVoiceMaxBlock],
         increment2[kVoiceMaxBlock], x[kVoiceMaxBlock];
     double phase3[kVoiceMaxBlock], increment3[kVoiceMaxBlock];
     AnalogBlock b { n, decayFrom, pitchAt, modAt, clickAt, ampAt, noiseAt, f, squares, d, noiseTerm, metalTerm,
