@@ -390,7 +390,9 @@ void analogNoiseAndMetal (Voice& v, const AnalogSettings s, const AnalogBlock b)
             if (s.noise > 0.0f)
             {
                 const SvfOutput o = svfTick (svf, randomDraw (state) * 2.0f - 1.0f);
-                const float filtered = s.noiseMode == NoiseFilterMode::lowPass ? o.lp : (s.noiseMode == NoiseFilterMode::bandPass ? o.bp * s.noiseBandGain : o.hp);
+                const float filtered = s.noiseMode == NoiseFilterMode::lowPass    ? o.lp
+                                       : s.noiseMode == NoiseFilterMode::bandPass ? o.bp * s.noiseBandGain
+                                                                                  : o.hp;
                 b.noiseTerm[i] = filtered * s.noise * b.noiseAt[i];
             }
         }

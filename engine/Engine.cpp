@@ -128,7 +128,8 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     clearBuses (n);
     feedInput (ctx, n);
     const int compsc = (int) globalParams[GlobalParam::compsc];
-    sidechainTrack = (compsc >= SidechainSource::track1 && compsc <= SidechainSource::track8) ? compsc - SidechainSource::track1 : -1;
+    const bool trackSidechain = compsc >= SidechainSource::track1 && compsc <= SidechainSource::track8;
+    sidechainTrack = trackSidechain ? compsc - SidechainSource::track1 : -1;
     recordStartOffset = recordEndOffset = -1;
 
     const ChunkTransport transport = updateTransport (ctx);
@@ -284,7 +285,8 @@ Engine::ChunkTransport Engine::updateTransport (const RenderContext& ctx)
 
 void Engine::updateStepLoop (bool running)
 {
-    const int loopChoice = std::clamp ((int) globalParams[GlobalParam::loop], (int) LoopLength::off, (int) LoopLength::thirtySecond);
+    const int loopChoice = std::clamp ((int) globalParams[GlobalParam::loop], (int) LoopLength::off,
+                                       (int) LoopLength::thirtySecond);
     if (running && loopChoice != LoopLength::off)
     {
         const double length = kLoopBeats[loopChoice];

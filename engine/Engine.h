@@ -121,50 +121,60 @@ public:
     // on which thread: "message" is the message thread (processor, timer, editor), "render" the
     // audio thread. The project and the sample pointers change only under modelLock.
 
-    Project* model = nullptr;                   // set once by the processor's constructor; edited under modelLock
-    juce::SpinLock modelLock;                   // render holds it for a whole chunk; the others for each copy or edit
-    const SampleData* samples[kPoolSlots] = {}; // the sample pool (message, under modelLock); null is an empty slot
+    Project* model = nullptr;                   // set once by the processor's constructor
+    juce::SpinLock modelLock;                   // render holds it for a chunk; the others for each copy or edit
+    const SampleData* samples[kPoolSlots] = {}; // the sample pool (message, under modelLock); null is empty
 
     // Switches and requests, written on the message thread; render reads them or takes them.
-    std::atomic<bool> playRequested { false };        // the play switch: controller links, transport button, Space key
-    std::atomic<bool> recordEnabled { false };        // live recording: controller links, transport button
-    std::atomic<bool> songMode { false };             // play the current song instead of the chain: state load, editor
-    std::atomic<int> currentSong { 0 };               // the song song mode plays: state load, editor
-    std::atomic<int> kitY { 1 };                      // the X/Y morph's second kit: state load, editor
-    std::atomic<int> selectedTrack { 0 };             // state load, controller links, editor
-    std::atomic<int> queuedPattern { -1 };            // next pattern, -1 none: state load, editing, and render (program change); taken by render
-    std::atomic<int> fillRequest { 0 };               // 1 asks for a fill: controller links, editor; taken by render
-    std::atomic<int> padTriggerBits { 0 };            // bit t plays track t once: controller links, editor (atomic OR); taken by render
-    std::atomic<bool> stopAllVoicesRequest { false }; // fade every voice: stop (controller links, editor), the pool replacing a sample; taken by render
-    std::atomic<int> lockRecordHoldoff { 8 };         // chunks in which knob moves are no locks: state load (16), editing (8, 4); render counts down
-    std::atomic<bool> learnPending { false };         // MIDI learning waits for a note: controller links
-    const std::atomic<int>* controllerMap = nullptr;  // the processor's 256 controller targets (ControllerMap), set once by its constructor
+    std::atomic<bool> playRequested { false }; // the play switch: controller links, transport button, Space key
+    std::atomic<bool> recordEnabled { false }; // live recording: controller links, transport button
+    std::atomic<bool> songMode { false };      // play the current song instead of the chain: state load, editor
+    std::atomic<int> currentSong { 0 };        // the song song mode plays: state load, editor
+    std::atomic<int> kitY { 1 };               // the X/Y morph's second kit: state load, editor
+    std::atomic<int> selectedTrack { 0 };      // state load, controller links, editor
+    // The pattern after the next boundary, -1 none: state load, editing, and render on a program
+    // change; taken by render.
+    std::atomic<int> queuedPattern { -1 };
+    std::atomic<int> fillRequest { 0 };    // 1 asks for a fill: controller links, editor; taken by render
+    std::atomic<int> padTriggerBits { 0 }; // bit t plays track t once: controller links, editor (OR); taken by render
+    // Fade every voice: a stop (controller links, editor) and the pool when it replaces a sample;
+    // taken by render.
+    std::atomic<bool> stopAllVoicesRequest { false };
+    // Chunks in which knob moves are not recorded as locks: state load (16), editing (8 after a
+    // kit, 4 after a model); render counts down.
+    std::atomic<int> lockRecordHoldoff { 8 };
+    std::atomic<bool> learnPending { false }; // MIDI learning waits for a note: controller links
+    // The processor's 256 controller targets (ControllerMap), set once by its constructor.
+    const std::atomic<int>* controllerMap = nullptr;
 
-    // Written by render and by the message thread.
-    std::atomic<int> currentPattern { 0 }; // render at boundaries and program changes; state load and editing
+    // Written by render (at boundaries and program changes) and by the message thread (state
+    // load, editing).
+    std::atomic<int> currentPattern { 0 };
 
     // Published by render for the meters, pads and display.
     std::atomic<float> trackLevels[kNumTracks] {};
-    std::atomic<float> outputPeaks[2] {};         // the master output after the clip
-    std::atomic<int> currentSteps[kNumTracks] {}; // the step each track plays, -1 while stopped
+    std::atomic<float> outputPeaks[2] {};          // the master output after the clip
+    std::atomic<int> currentSteps[kNumTracks] {};  // the step each track plays, -1 while stopped
     std::atomic<int> triggerCounts[kNumTracks] {}; // raised by every trigger of the track
-    std::atomic<int> chainPosition { 0 };         // the playing song slot or chain entry
-    std::atomic<bool> isPlaying { false };        // the transport runs this chunk
-    std::atomic<bool> fillActive { false };       // fills play this chunk
-    std::atomic<double> currentBpm { 120.0 };     // the tempo in use this chunk
-    BusCompressor compressor;                     // render's; its gainReductionDb is the editor's meter
+    std::atomic<int> chainPosition { 0 };          // the playing song slot or chain entry
+    std::atomic<bool> isPlaying { false };         // the transport runs this chunk
+    std::atomic<bool> fillActive { false };        // fills play this chunk
+    std::atomic<double> currentBpm { 120.0 };      // the tempo in use this chunk
+    BusCompressor compressor;                      // render's; its gainReductionDb is the editor's meter
 
     // MIDI that needs the message thread: render writes, the processor's timer reads.
     juce::AbstractFifo controlFifo { kControlQueueSize };
     ControlEvent controlEvents[kControlQueueSize] {};
 
     // The recorder. The pool arms it and takes what it finished; render records.
-    std::atomic<int> recorderState { RecorderState::idle };      // armed, and idle once taken: the pool; recording, finished (idle on a stop while armed): render
+    // Armed, and idle once taken: the pool. Recording and finished (idle on a stop while armed):
+    // render.
+    std::atomic<int> recorderState { RecorderState::idle };
     std::atomic<int> recorderMode { RecorderMode::recordInput }; // set by the pool before it arms
     std::atomic<int> recordedSamples { 0 };                      // zeroed by the pool when it arms; render counts
     std::atomic<bool> stopRecordingRequest { false };            // the pool, the transport button; taken by render
-    std::vector<float> recordBuffer;                             // sized by prepare, written by render, read by the pool once finished
-    double recordSampleRate = 48000.0;                           // set by render when a recording starts; labels the finished sample
+    std::vector<float> recordBuffer; // sized by prepare, written by render, read by the pool once finished
+    double recordSampleRate = 48000.0; // set by render when a recording starts; labels the finished sample
 
     // Set by prepare; read by the pool and the display.
     double sampleRate = 48000.0;

@@ -75,7 +75,8 @@ void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, j
     }
 
     const SampleData* sample = samples[std::clamp (nearest (r[TrackParam::sample]), 0, kPoolSlots - 1)];
-    tr.triggerPitch = (mdl.family == ModelFamily::Sample && nearest (mdl.params[SampleParam::mode]) == SampleMode::slicer) ? 0 : pitch;
+    const bool slicer = mdl.family == ModelFamily::Sample && nearest (mdl.params[SampleParam::mode]) == SampleMode::slicer;
+    tr.triggerPitch = slicer ? 0 : pitch;
 
     tr.voices[tr.mainVoice].requestFade();
     tr.mainVoice = tr.mainVoice == 0 ? 1 : 0;

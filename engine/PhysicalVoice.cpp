@@ -177,7 +177,8 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     const bool shaker = b.body == PhysicalBody::shaker;
     const int row = shaker ? kShakerRow : b.body;
     const int modes = shaker ? 6 : int (std::clamp (std::nearbyint (p[PhysicalParam::modes]), 1.0f, float (kModes)));
-    const int sounding = updateBank (v, b, row, modes, std::clamp (p[PhysicalParam::modeBrightness], 0.0f, 1.3f), std::clamp (p[PhysicalParam::strike], 0.02f, 0.5f));
+    const int sounding = updateBank (v, b, row, modes, std::clamp (p[PhysicalParam::modeBrightness], 0.0f, 1.3f),
+                                     std::clamp (p[PhysicalParam::strike], 0.02f, 0.5f));
 
     const float grainRate = 48000.0f / v.sampleRate * (std::clamp (p[PhysicalParam::shakerDensity], 0.0f, 1.5f) * 0.09f + 0.004f);
     const float energyFactor = shaker ? v.decayFactor (b.decayTime) : 1.0f;
@@ -381,7 +382,8 @@ void Voice::renderPhysical (float* out, int count) noexcept
     PhysicalCache& k = physicalCache;
 
     PhysicalBlock b;
-    b.body = int (std::clamp (std::nearbyint (p[PhysicalParam::body]), float (PhysicalBody::membrane), float (PhysicalBody::shaker)));
+    b.body = int (std::clamp (std::nearbyint (p[PhysicalParam::body]), float (PhysicalBody::membrane),
+                              float (PhysicalBody::shaker)));
     b.material = std::clamp (p[PhysicalParam::material], 0.0f, 1.0f);
     b.inharmonicity = std::clamp (p[PhysicalParam::inharmonicity], 0.0f, 1.5f);
     b.noiseShare = std::clamp (p[PhysicalParam::noiseShare], 0.0f, 1.0f);

@@ -228,7 +228,7 @@ void TorvinDrumsProcessor::setTrackModel (int track, int model)
     {
         const int slot = nearestInt (paramValues[(size_t) (track * bx::kNumTrackParams + bx::TrackParam::sample)]->load());
         if (poolSample (juce::jlimit (0, bx::kPoolSlots - 1, slot)) == nullptr)
-            setTrackParameter (track, bx::TrackParam::sample, record.params[0] > 0.5f ? 0.0f : 1.0f);
+            setTrackParameter (track, bx::TrackParam::sample, record.params[bx::SampleParam::mode] > 0.5f ? 0.0f : 1.0f);
     }
 }
 

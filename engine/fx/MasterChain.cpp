@@ -619,7 +619,9 @@ void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djF
     if (settings.compOn)
     {
         const int source = std::clamp (settings.compSidechain, (int) SidechainSource::self, (int) SidechainSource::audioInput);
-        const float* sidechain = source == SidechainSource::self ? nullptr : (source == SidechainSource::audioInput ? inputSidechain : trackSidechain);
+        const float* sidechain = source == SidechainSource::self         ? nullptr
+                                 : source == SidechainSource::audioInput ? inputSidechain
+                                                                         : trackSidechain;
         compressor.process (left, right, sidechain, count, settings.compMode, settings.compThresholdDb,
                             settings.compRatio, settings.compAttackMs, settings.compReleaseMs,
                             settings.compMakeupDb, settings.compMix);

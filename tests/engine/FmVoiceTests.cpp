@@ -14,6 +14,7 @@ using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
+namespace FP = bx::FmParam;
 
 // Any FM model will do as the voice's model when the test supplies the whole vector itself.
 const bx::InstrumentModel& anyFmModel() { return modelNamed ("FM Bell"); }
@@ -22,18 +23,18 @@ const bx::InstrumentModel& anyFmModel() { return modelNamed ("FM Bell"); }
 VoiceParams sustainedOperators (int algorithm, float feedback)
 {
     VoiceParams p {};
-    p[bx::FmParam::algorithm] = float (algorithm);
-    p[bx::FmParam::ratio1] = 1.0f;
-    p[bx::FmParam::ratio2] = 2.01f;
-    p[bx::FmParam::ratio3] = 3.5f;
-    p[bx::FmParam::ratio4] = 0.77f;
-    p[bx::FmParam::level1] = 0.9f;
-    p[bx::FmParam::amount2] = 1.3f;
-    p[bx::FmParam::amount3] = 0.8f;
-    p[bx::FmParam::amount4] = 2.0f;
-    for (int k = bx::FmParam::decay1; k <= bx::FmParam::decay4; ++k)
+    p[FP::algorithm] = float (algorithm);
+    p[FP::ratio1] = 1.0f;
+    p[FP::ratio2] = 2.01f;
+    p[FP::ratio3] = 3.5f;
+    p[FP::ratio4] = 0.77f;
+    p[FP::level1] = 0.9f;
+    p[FP::amount2] = 1.3f;
+    p[FP::amount3] = 0.8f;
+    p[FP::amount4] = 2.0f;
+    for (int k = FP::decay1; k <= FP::decay4; ++k)
         p[(size_t) k] = 1.0f;
-    p[bx::FmParam::feedback] = feedback;
+    p[FP::feedback] = feedback;
     return p;
 }
 
@@ -60,21 +61,21 @@ std::vector<float> graphOutput (const Routing& r, const VoiceParams& p, double f
     const double twoPi = 6.283185307179586;
     double phase[4] {};
     double fb4 = 0.0, fb2 = 0.0;
-    const double nf = std::clamp (double (p[bx::FmParam::feedback]), 0.0, 2.0) * 1.4;
+    const double nf = std::clamp (double (p[FP::feedback]), 0.0, 2.0) * 1.4;
     std::vector<float> out;
     for (int n = 0; n < count; ++n)
     {
         double o[4] {};
         for (int k = 0; k < 4; ++k)
         {
-            phase[k] += double (p[(size_t) (bx::FmParam::ratio1 + k)]) * frequency / sampleRate;
+            phase[k] += double (p[(size_t) (FP::ratio1 + k)]) * frequency / sampleRate;
             phase[k] -= std::floor (phase[k]);
         }
         for (int k = 3; k >= 0; --k) // modulators always have the higher number
         {
             double arg = twoPi * phase[k];
             for (int m : r.modulators[k])
-                arg += double (p[(size_t) (bx::FmParam::level1 + m)]) * o[m];
+                arg += double (p[(size_t) (FP::level1 + m)]) * o[m];
             if (k == 3)
                 arg += fb4 * nf;
             if (k == 1 && r.op2Feedback)
@@ -87,7 +88,7 @@ std::vector<float> graphOutput (const Routing& r, const VoiceParams& p, double f
         }
         double v = 0.0;
         for (int k = 0; k < 4; ++k)
-            v += r.heard[k] * std::min (double (p[(size_t) (bx::FmParam::level1 + k)]), 1.0) * o[k];
+            v += r.heard[k] * std::min (double (p[(size_t) (FP::level1 + k)]), 1.0) * o[k];
         out.push_back (float (v));
     }
     return out;
@@ -115,32 +116,34 @@ TEST (FmVoice, ValuesAreClampedWhereTheyAreRead)
 {
     // A stacked patch in which every parameter below is heard.
     VoiceParams base {};
-    base = withOverrides (base, { { bx::FmParam::algorithm, 0.0f }, { bx::FmParam::ratio1, 1.0f }, { bx::FmParam::ratio2, 2.0f }, { bx::FmParam::ratio3, 3.0f }, { bx::FmParam::ratio4, 1.5f },
-                                  { bx::FmParam::level1, 1.0f }, { bx::FmParam::amount2, 2.0f }, { bx::FmParam::amount3, 1.5f }, { bx::FmParam::amount4, 1.0f },
-                                  { bx::FmParam::decay1, 0.3f }, { bx::FmParam::decay2, 0.3f }, { bx::FmParam::decay3, 0.3f }, { bx::FmParam::decay4, 0.3f }, { bx::FmParam::feedback, 0.5f },
-                                  { bx::FmParam::sweepDepth, 5.0f }, { bx::FmParam::sweepTime, 0.05f }, { bx::FmParam::noiseLevel, 0.5f }, { bx::FmParam::noiseDecay, 0.2f }, { bx::FmParam::noiseHighpass, 2000.0f },
-                                  { bx::FmParam::click, 0.3f } });
+    base = withOverrides (base, { { FP::algorithm, 0.0f }, { FP::ratio1, 1.0f }, { FP::ratio2, 2.0f },
+                                  { FP::ratio3, 3.0f }, { FP::ratio4, 1.5f }, { FP::level1, 1.0f },
+                                  { FP::amount2, 2.0f }, { FP::amount3, 1.5f }, { FP::amount4, 1.0f },
+                                  { FP::decay1, 0.3f }, { FP::decay2, 0.3f }, { FP::decay3, 0.3f },
+                                  { FP::decay4, 0.3f }, { FP::feedback, 0.5f }, { FP::sweepDepth, 5.0f },
+                                  { FP::sweepTime, 0.05f }, { FP::noiseLevel, 0.5f }, { FP::noiseDecay, 0.2f },
+                                  { FP::noiseHighpass, 2000.0f }, { FP::click, 0.3f } });
 
     struct Case { int index; float value, sameAs, differentFrom; };
     const Case cases[] = {
-        { bx::FmParam::algorithm, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
-        { bx::FmParam::algorithm, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
-        { bx::FmParam::algorithm, 2.5f, 2.0f, 3.0f },    // halves round to even
-        { bx::FmParam::algorithm, 3.5f, 4.0f, 3.0f },
-        { bx::FmParam::ratio1, 0.0f, 0.1f, 0.5f },    // ratio floor
-        { bx::FmParam::ratio1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
-        { bx::FmParam::ratio4, -2.0f, 0.1f, 1.0f },
-        { bx::FmParam::level1, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
-        { bx::FmParam::amount2, 20.0f, 12.0f, 6.0f },  // index ceiling
-        { bx::FmParam::amount2, -2.0f, 0.0f, 1.0f },
-        { bx::FmParam::amount4, 30.0f, 12.0f, 6.0f },
-        { bx::FmParam::amount4, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
-        { bx::FmParam::feedback, 3.0f, 2.0f, 1.0f },   // feedback
-        { bx::FmParam::feedback, -1.0f, 0.0f, 0.5f },
-        { bx::FmParam::noiseLevel, 5.0f, 2.0f, 1.0f },   // noise level
-        { bx::FmParam::noiseLevel, -1.0f, 0.0f, 0.5f },
-        { bx::FmParam::noiseHighpass, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
-        { bx::FmParam::click, -1.0f, 0.0f, 0.5f },  // click
+        { FP::algorithm, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
+        { FP::algorithm, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
+        { FP::algorithm, 2.5f, 2.0f, 3.0f },    // halves round to even
+        { FP::algorithm, 3.5f, 4.0f, 3.0f },
+        { FP::ratio1, 0.0f, 0.1f, 0.5f },    // ratio floor
+        { FP::ratio1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
+        { FP::ratio4, -2.0f, 0.1f, 1.0f },
+        { FP::level1, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
+        { FP::amount2, 20.0f, 12.0f, 6.0f },  // index ceiling
+        { FP::amount2, -2.0f, 0.0f, 1.0f },
+        { FP::amount4, 30.0f, 12.0f, 6.0f },
+        { FP::amount4, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
+        { FP::feedback, 3.0f, 2.0f, 1.0f },   // feedback
+        { FP::feedback, -1.0f, 0.0f, 0.5f },
+        { FP::noiseLevel, 5.0f, 2.0f, 1.0f },   // noise level
+        { FP::noiseLevel, -1.0f, 0.0f, 0.5f },
+        { FP::noiseHighpass, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
+        { FP::click, -1.0f, 0.0f, 0.5f },  // click
     };
     const auto play = [&] (int index, float value)
     {
@@ -179,10 +182,12 @@ TEST (FmVoice, EndsWhenItsCarriersHaveFallen)
     for (const auto& c : cases)
     {
         VoiceParams p {};
-        p = withOverrides (p, { { bx::FmParam::algorithm, float (c.algorithm) }, { bx::FmParam::ratio1, 1.0f }, { bx::FmParam::ratio2, 1.5f }, { bx::FmParam::ratio3, 2.0f }, { bx::FmParam::ratio4, 3.0f },
-                                { bx::FmParam::level1, 1.0f }, { bx::FmParam::amount2, 1.0f }, { bx::FmParam::amount3, 1.0f }, { bx::FmParam::amount4, c.level4 },
-                                { bx::FmParam::decay1, c.decays[0] }, { bx::FmParam::decay2, c.decays[1] }, { bx::FmParam::decay3, c.decays[2] }, { bx::FmParam::decay4, c.decays[3] },
-                                { bx::FmParam::noiseLevel, c.noise }, { bx::FmParam::noiseDecay, 0.3f }, { bx::FmParam::noiseHighpass, 1000.0f } });
+        p = withOverrides (p, { { FP::algorithm, float (c.algorithm) }, { FP::ratio1, 1.0f }, { FP::ratio2, 1.5f },
+                                { FP::ratio3, 2.0f }, { FP::ratio4, 3.0f }, { FP::level1, 1.0f },
+                                { FP::amount2, 1.0f }, { FP::amount3, 1.0f }, { FP::amount4, c.level4 },
+                                { FP::decay1, c.decays[0] }, { FP::decay2, c.decays[1] },
+                                { FP::decay3, c.decays[2] }, { FP::decay4, c.decays[3] },
+                                { FP::noiseLevel, c.noise }, { FP::noiseDecay, 0.3f }, { FP::noiseHighpass, 1000.0f } });
         const Hit hit = renderHit (anyFmModel(), p, 150.0f, 3.0);
         const auto label = ::testing::Message() << "algorithm " << c.algorithm << " noise " << c.noise;
         ASSERT_TRUE (hit.ended) << label;
@@ -199,8 +204,8 @@ TEST (FmVoice, PitchSweepStartsAboveAndSettles)
     float factor = 1.0f;
     VoiceParams p {};
     tom.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, p, factor);
-    ASSERT_EQ (p[bx::FmParam::sweepDepth], 9.0f);
-    ASSERT_NEAR (p[bx::FmParam::sweepTime], 0.07f, 1e-6f);
+    ASSERT_EQ (p[FP::sweepDepth], 9.0f);
+    ASSERT_NEAR (p[FP::sweepTime], 0.07f, 1e-6f);
 
     const auto increments = [&] (const VoiceParams& values, int samples)
     {
@@ -230,7 +235,7 @@ TEST (FmVoice, PitchSweepStartsAboveAndSettles)
     // 0.07 s falls 60 dB: what is left of 9 semitones is below a hundredth of one.
     EXPECT_NEAR (swept[3500], plain, plain * 0.0006);
 
-    const auto flat = increments (withOverrides (p, { { bx::FmParam::sweepDepth, 0.0f } }), 400);
+    const auto flat = increments (withOverrides (p, { { FP::sweepDepth, 0.0f } }), 400);
     for (double step : flat)
         EXPECT_NEAR (step, plain, 1e-9);
 }
@@ -268,7 +273,7 @@ TEST (FmVoice, HostileValuesNeverReachTheOutput)
     float factor = 1.0f;
     VoiceParams base {};
     m.buildVoiceParams (0, 0.5f, 0.5f, 0.5f, base, factor);
-    for (int index = bx::FmParam::algorithm; index <= bx::FmParam::click; ++index)
+    for (int index = FP::algorithm; index <= FP::click; ++index)
     {
         for (float value : hostile)
         {

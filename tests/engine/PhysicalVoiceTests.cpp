@@ -14,6 +14,7 @@ using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
+namespace PP = bx::PhysicalParam;
 
 // Any Physical model will do as the voice's model when the test supplies the whole vector itself.
 const bx::InstrumentModel& anyPhysicalModel() { return modelNamed ("Drum Modal"); }
@@ -22,8 +23,9 @@ const bx::InstrumentModel& anyPhysicalModel() { return modelNamed ("Drum Modal")
 VoiceParams plainBody (float body)
 {
     VoiceParams p {};
-    return withOverrides (p, { { bx::PhysicalParam::body, body }, { bx::PhysicalParam::noiseShare, 0.3f }, { bx::PhysicalParam::brightness, 0.6f }, { bx::PhysicalParam::exciteDecay, 0.01f }, { bx::PhysicalParam::strike, 0.3f }, { bx::PhysicalParam::decay, 1.0f },
-                               { bx::PhysicalParam::bendTime, 0.05f }, { bx::PhysicalParam::rattleHighpass, 4000.0f }, { bx::PhysicalParam::modes, 12.0f }, { bx::PhysicalParam::modeBrightness, 0.6f }, { bx::PhysicalParam::shakerDensity, 0.5f } });
+    return withOverrides (p, { { PP::body, body }, { PP::noiseShare, 0.3f }, { PP::brightness, 0.6f },
+                               { PP::exciteDecay, 0.01f }, { PP::strike, 0.3f }, { PP::decay, 1.0f },
+                               { PP::bendTime, 0.05f }, { PP::rattleHighpass, 4000.0f }, { PP::modes, 12.0f }, { PP::modeBrightness, 0.6f }, { PP::shakerDensity, 0.5f } });
 }
 
 // A voice after its first block: the bank's coefficients for these parameters.
@@ -117,7 +119,7 @@ TEST (PhysicalVoice, ModeRatiosPerBodyAndInharmonicity)
     {
         for (float inharmonicity : { 0.0f, 1.0f, 1.5f })
         {
-            const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { bx::PhysicalParam::inharmonicity, inharmonicity } }), float (frequency));
+            const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { PP::inharmonicity, inharmonicity } }), float (frequency));
             const double expected = c.body == 6.0f ? (c.tableRatio - 1.0) * (inharmonicity + 0.4) + 1.0
                                                    : std::pow (c.tableRatio, inharmonicity * 0.25 + 1.0);
             EXPECT_NEAR (modeRatio (v, c.mode, frequency), expected, expected * 1e-4)
@@ -136,13 +138,13 @@ TEST (PhysicalVoice, MaterialShortensTheHigherModes)
     };
     for (const auto& c : cases)
     {
-        const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { bx::PhysicalParam::material, c.material }, { bx::PhysicalParam::decay, 0.5f } }), 50.0f);
+        const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { PP::material, c.material }, { PP::decay, 0.5f } }), 50.0f);
         const double expected = 0.5 / (c.material * 3.0 * (c.ratio - c.firstRatio) + 1.0);
         EXPECT_NEAR (modeDecay (v, c.mode), expected, expected * 2e-3) << "body " << c.body << " material " << c.material;
     }
 
     // The shaker's modes ring for a fixed short time set by the material alone.
-    const Voice shaker = afterFirstBlock (withOverrides (plainBody (6.0f), { { bx::PhysicalParam::material, 0.5f } }), 50.0f);
+    const Voice shaker = afterFirstBlock (withOverrides (plainBody (6.0f), { { PP::material, 0.5f } }), 50.0f);
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR (modeDecay (shaker, i), 0.014, 0.014 * 2e-3);
 }
@@ -155,7 +157,10 @@ TEST (PhysicalVoice, OneModeRingsAtItsFrequencyAndDecaysInItsTime)
     const double decay = 1.0;
     for (const auto& c : cases)
     {
-        const VoiceParams p = withOverrides (plainBody (c.body), { { bx::PhysicalParam::noiseShare, 0.0f }, { bx::PhysicalParam::brightness, 1.0f }, { bx::PhysicalParam::decay, float (decay) }, { bx::PhysicalParam::modes, 1.0f } });
+        const VoiceParams p = withOverrides (plainBody (c.body), { { PP::noiseShare, 0.0f },
+                                                                   { PP::brightness, 1.0f },
+                                                                   { PP::decay, float (decay) },
+                                                                   { PP::modes, 1.0f } });
         const Hit hit = renderHit (anyPhysicalModel(), p, c.frequency, 1.0);
         ASSERT_GE (hit.samples.size(), (size_t) 36000) << c.body;
 
@@ -181,8 +186,8 @@ TEST (PhysicalVoice, ModesAboveTheLimitAreSilent)
     };
     const auto& marimba = modelNamed ("Marimba");
     VoiceParams p = defaultParams (marimba).values;
-    p[bx::PhysicalParam::modes] = 12.0f;
-    ASSERT_EQ (p[bx::PhysicalParam::inharmonicity], 0.0f);
+    p[PP::modes] = 12.0f;
+    ASSERT_EQ (p[PP::inharmonicity], 0.0f);
     for (const auto& c : cases)
     {
         Voice v;
@@ -214,7 +219,7 @@ TEST (PhysicalVoice, ModeCountIsRoundedAndClamped)
     };
     for (const auto& c : cases)
     {
-        const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { bx::PhysicalParam::modes, c.count } }), 50.0f);
+        const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { PP::modes, c.count } }), 50.0f);
         EXPECT_EQ (soundingModes (v), c.sounding) << "body " << c.body << " modes " << c.count;
     }
 
@@ -226,7 +231,7 @@ TEST (PhysicalVoice, ModeCountIsRoundedAndClamped)
     v.setParams (plainBody (0.0f), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
     v.render (block, bx::kVoiceMaxBlock);
     ASSERT_NE (v.modeY1[8], 0.0f);
-    v.setParams (withOverrides (plainBody (0.0f), { { bx::PhysicalParam::modes, 3.0f } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
+    v.setParams (withOverrides (plainBody (0.0f), { { PP::modes, 3.0f } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
     v.render (block, bx::kVoiceMaxBlock);
     EXPECT_EQ (v.modeY1[8], 0.0f);
     EXPECT_EQ (v.modeY2[8], 0.0f);
@@ -252,12 +257,12 @@ TEST (PhysicalVoice, BurstLengthPerBody)
         Voice v;
         v.prepare (c.sampleRate);
         v.start (anyPhysicalModel(), 1.0f, 0, nullptr, 5u);
-        v.setParams (withOverrides (plainBody (c.body), { { bx::PhysicalParam::exciteDecay, c.breath } }), c.frequency, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (plainBody (c.body), { { PP::exciteDecay, c.breath } }), c.frequency, 1.0f, 0.0f, 0.0f, 120.0);
         EXPECT_EQ (v.exciteLeft, c.expected) << "body " << c.body << " breath " << c.breath << " at " << c.frequency;
         // Later updates do not restart the burst.
         float block[bx::kVoiceMaxBlock] {};
         v.render (block, bx::kVoiceMaxBlock);
-        v.setParams (withOverrides (plainBody (c.body), { { bx::PhysicalParam::exciteDecay, c.breath } }), c.frequency, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (plainBody (c.body), { { PP::exciteDecay, c.breath } }), c.frequency, 1.0f, 0.0f, 0.0f, 120.0);
         if (c.expected > bx::kVoiceMaxBlock)
         {
             EXPECT_EQ (v.exciteLeft, c.expected - bx::kVoiceMaxBlock);
@@ -280,8 +285,9 @@ TEST (PhysicalVoice, LoopRepeatsAfterItsDelay)
     for (const auto& c : cases)
     {
         const float decay = 10.0f;
-        const VoiceParams p = withOverrides (plainBody (c.body), { { bx::PhysicalParam::material, 0.0f }, { bx::PhysicalParam::exciteDecay, 0.002f }, { bx::PhysicalParam::decay, decay },
-                                                                   { bx::PhysicalParam::bendDepth, c.bend }, { bx::PhysicalParam::bendTime, 1.0e6f } });
+        const VoiceParams p = withOverrides (plainBody (c.body), { { PP::material, 0.0f },
+                                                                   { PP::exciteDecay, 0.002f }, { PP::decay, decay },
+                                                                   { PP::bendDepth, c.bend }, { PP::bendTime, 1.0e6f } });
         Voice v;
         const double seconds = c.delay * 6.0 / c.sampleRate + 0.2;
         const Hit hit = renderHit (v, anyPhysicalModel(), p, c.frequency, seconds, 5u, c.sampleRate);
@@ -323,7 +329,9 @@ TEST (PhysicalVoice, LoopsSoundAtThePlayedPitch)
     {
         const auto label = ::testing::Message() << "body " << c.body << " material " << c.material << " at " << c.frequency
                                                 << " Hz, " << c.sampleRate;
-        const VoiceParams p = withOverrides (plainBody (c.body), { { bx::PhysicalParam::material, c.material }, { bx::PhysicalParam::exciteDecay, 0.002f }, { bx::PhysicalParam::decay, 8.0f } });
+        const VoiceParams p = withOverrides (plainBody (c.body), { { PP::material, c.material },
+                                                                   { PP::exciteDecay, 0.002f },
+                                                                   { PP::decay, 8.0f } });
         const Hit hit = renderHit (anyPhysicalModel(), p, c.frequency, 0.5, 5u, c.sampleRate);
         ASSERT_GE (hit.samples.size(), size_t (0.45 * c.sampleRate)) << label;
         const size_t from = size_t (0.05 * c.sampleRate), n = size_t (0.4 * c.sampleRate);
@@ -352,7 +360,7 @@ TEST (PhysicalVoice, LoopEndsAfterBurstAndDecay)
     for (float body : { 4.0f, 5.0f })
     {
         Voice v;
-        const VoiceParams p = withOverrides (plainBody (body), { { bx::PhysicalParam::material, 0.3f }, { bx::PhysicalParam::exciteDecay, 0.05f }, { bx::PhysicalParam::decay, 0.4f } });
+        const VoiceParams p = withOverrides (plainBody (body), { { PP::material, 0.3f }, { PP::exciteDecay, 0.05f }, { PP::decay, 0.4f } });
         const Hit hit = renderHit (v, anyPhysicalModel(), p, 110.0f, 10.0);
         ASSERT_TRUE (hit.ended) << body;
         EXPECT_LE (v.exciteLeft, 0);
@@ -379,7 +387,8 @@ TEST (PhysicalVoice, ShakerEndsOnlyWhenPeakAndEnergyHaveFallen)
     const auto& shaker = modelNamed ("Shaker");
     for (const auto& c : cases)
     {
-        const VoiceParams p = withOverrides (plainBody (6.0f), { { bx::PhysicalParam::decay, c.decay }, { bx::PhysicalParam::bendDepth, c.bend }, { bx::PhysicalParam::bendTime, 1.0e6f } });
+        const VoiceParams p = withOverrides (plainBody (6.0f), { { PP::decay, c.decay }, { PP::bendDepth, c.bend },
+                                                                 { PP::bendTime, 1.0e6f } });
         Voice v;
         const Hit hit = renderHit (v, shaker, p, 5200.0f, 5.0);
         ASSERT_TRUE (hit.ended) << c.what;
@@ -396,7 +405,7 @@ TEST (PhysicalVoice, ExcitationSharesImpulseAndNoise)
     const Case cases[] = { { 0.0f, false }, { 0.5f, true }, { 1.0f, true } };
     for (const auto& c : cases)
     {
-        const VoiceParams p = withOverrides (plainBody (0.0f), { { bx::PhysicalParam::noiseShare, c.noiseShare }, { bx::PhysicalParam::decay, 0.2f } });
+        const VoiceParams p = withOverrides (plainBody (0.0f), { { PP::noiseShare, c.noiseShare }, { PP::decay, 0.2f } });
         const Hit a = renderHit (anyPhysicalModel(), p, 110.0f, 0.05, 11u);
         const Hit b = renderHit (anyPhysicalModel(), p, 110.0f, 0.05, 12u);
         EXPECT_EQ (a.samples != b.samples, c.seedHeard) << c.noiseShare;
@@ -405,7 +414,7 @@ TEST (PhysicalVoice, ExcitationSharesImpulseAndNoise)
 
     // The impulse alone is one sample of height 3 through the excitation lowpass: the bank's
     // first output is that input times the sum of the mode inputs and gains.
-    const VoiceParams p = withOverrides (plainBody (0.0f), { { bx::PhysicalParam::noiseShare, 0.0f }, { bx::PhysicalParam::brightness, 1.0f } });
+    const VoiceParams p = withOverrides (plainBody (0.0f), { { PP::noiseShare, 0.0f }, { PP::brightness, 1.0f } });
     Voice v;
     v.prepare (48000.0);
     v.start (anyPhysicalModel(), 1.0f, 0, nullptr, 11u);
@@ -454,7 +463,7 @@ TEST (PhysicalVoice, HostileValuesNeverReachTheOutput)
     {
         const auto& m = modelNamed (name);
         const BuiltParams base = defaultParams (m);
-        for (int index = bx::PhysicalParam::body; index <= bx::PhysicalParam::shakerDensity; ++index)
+        for (int index = PP::body; index <= PP::shakerDensity; ++index)
         {
             for (float value : hostile)
             {

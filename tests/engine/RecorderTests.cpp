@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 using bxtest::EngineRig;
+namespace RS = bx::RecorderState;
+namespace RM = bx::RecorderMode;
 
 namespace
 {
@@ -29,7 +31,7 @@ struct RecorderRig : EngineRig
         engine.stopRecordingRequest.store (false);
         engine.recorderMode.store (mode);
         engine.recordedSamples.store (0);
-        engine.recorderState.store (bx::RecorderState::armed);
+        engine.recorderState.store (RS::armed);
     }
 
     int state() const { return engine.recorderState.load(); }
@@ -85,21 +87,21 @@ TEST (Recorder, ResamplingCoversOnePatternOrRunsToTheStop)
         if (c.playing)
             rig.play();
         long recordingSeen = -1;
-        for (int guard = 0; guard < 200 && rig.state() != bx::RecorderState::finished; ++guard)
+        for (int guard = 0; guard < 200 && rig.state() != RS::finished; ++guard)
         {
             if (rig.rendered == c.armAt)
-                rig.arm (bx::RecorderMode::resample);
+                rig.arm (RM::resample);
             if (rig.rendered == c.playAt)
                 rig.play();
             if (rig.rendered == c.stopAt)
                 rig.engine.stopRecordingRequest.store (true);
             rig.chunk();
-            if (rig.state() == bx::RecorderState::armed)
+            if (rig.state() == RS::armed)
                 EXPECT_EQ (rig.recorded(), 0);
-            if (rig.state() == bx::RecorderState::recording && recordingSeen < 0)
+            if (rig.state() == RS::recording && recordingSeen < 0)
                 recordingSeen = rig.rendered - kBlock;
         }
-        ASSERT_EQ (rig.state(), bx::RecorderState::finished);
+        ASSERT_EQ (rig.state(), RS::finished);
         EXPECT_EQ (recordingSeen, c.start / kBlock * kBlock) << "recording begins in the chunk of its start";
         ASSERT_EQ (rig.recorded(), c.length);
         rig.expectResampleOf (c.start, c.length);
@@ -109,7 +111,7 @@ TEST (Recorder, ResamplingCoversOnePatternOrRunsToTheStop)
         // Finished stays finished until the pool takes the recording.
         rig.chunk();
         rig.chunk();
-        EXPECT_EQ (rig.state(), bx::RecorderState::finished);
+        EXPECT_EQ (rig.state(), RS::finished);
         EXPECT_EQ (rig.recorded(), c.length);
     }
 }
@@ -126,10 +128,10 @@ TEST (Recorder, ResamplingMarksTheBoundaryAtItsOwnSample)
         rig.play();
         while (rig.rendered < 5000)
             rig.chunk (block);
-        rig.arm (bx::RecorderMode::resample);
-        while (rig.state() != bx::RecorderState::finished && rig.rendered < 4 * kPattern)
+        rig.arm (RM::resample);
+        while (rig.state() != RS::finished && rig.rendered < 4 * kPattern)
             rig.chunk (block);
-        ASSERT_EQ (rig.state(), bx::RecorderState::finished);
+        ASSERT_EQ (rig.state(), RS::finished);
         ASSERT_EQ (rig.recorded(), (int) kPattern);
         rig.expectResampleOf (kPattern, (int) kPattern);
     }
@@ -140,10 +142,10 @@ TEST (Recorder, ResamplingMarksTheBoundaryAtItsOwnSample)
     rig.engine.prepare (kRate, 8192);
     rig.play();
     rig.chunk (6000);
-    rig.arm (bx::RecorderMode::resample);
-    while (rig.state() != bx::RecorderState::finished && rig.rendered < 60000)
+    rig.arm (RM::resample);
+    while (rig.state() != RS::finished && rig.rendered < 60000)
         rig.chunk (6000);
-    ASSERT_EQ (rig.state(), bx::RecorderState::finished);
+    ASSERT_EQ (rig.state(), RS::finished);
     ASSERT_EQ (rig.recorded(), (int) kPattern / 4);
     rig.expectResampleOf (12288, (int) kPattern / 4); // waiting from the second chunk on
 }
@@ -153,21 +155,21 @@ TEST (Recorder, ResamplingWaitsForTheNextPatternAndAStopDisarmsIt)
     RecorderRig rig;
     rig.play();
     rig.run (5000, kBlock);
-    rig.arm (bx::RecorderMode::resample);
+    rig.arm (RM::resample);
     rig.chunk();
-    EXPECT_EQ (rig.state(), bx::RecorderState::armed);
+    EXPECT_EQ (rig.state(), RS::armed);
     EXPECT_TRUE (rig.inside().resampleWaiting);
 
     rig.engine.stopRecordingRequest.store (true);
     rig.chunk();
-    EXPECT_EQ (rig.state(), bx::RecorderState::idle);
+    EXPECT_EQ (rig.state(), RS::idle);
     EXPECT_FALSE (rig.inside().resampleWaiting);
     EXPECT_FALSE (rig.engine.stopRecordingRequest.load()) << "the request is taken";
 
     // The boundary that would have started it passes with nothing recorded.
     while (rig.rendered < 2 * kPattern)
         rig.chunk();
-    EXPECT_EQ (rig.state(), bx::RecorderState::idle);
+    EXPECT_EQ (rig.state(), RS::idle);
     EXPECT_EQ (rig.recorded(), 0);
 }
 
@@ -204,26 +206,26 @@ TEST (Recorder, InputRecordingStartsAtTheFirstSampleAboveTheThreshold)
         if (c.playing)
             rig.play();
 
-        rig.arm (bx::RecorderMode::recordInput);
+        rig.arm (RM::recordInput);
         const long stopAt = soundAt + 20 * block;
-        while (rig.rendered + block <= (long) input.size() && rig.state() != bx::RecorderState::finished)
+        while (rig.rendered + block <= (long) input.size() && rig.state() != RS::finished)
         {
             if (rig.rendered / block == stopAt / block)
                 rig.engine.stopRecordingRequest.store (true);
             rig.inputLeft = input.data() + rig.rendered;
             rig.run (block, block);
             if (rig.rendered <= c.start)
-                EXPECT_EQ (rig.state(), bx::RecorderState::armed) << "at " << rig.rendered;
+                EXPECT_EQ (rig.state(), RS::armed) << "at " << rig.rendered;
         }
 
         if (c.start < 0)
         {
             // Never started: the stop disarms it.
-            EXPECT_EQ (rig.state(), bx::RecorderState::idle);
+            EXPECT_EQ (rig.state(), RS::idle);
             EXPECT_EQ (rig.recorded(), 0);
             continue;
         }
-        ASSERT_EQ (rig.state(), bx::RecorderState::finished);
+        ASSERT_EQ (rig.state(), RS::finished);
         const long end = (stopAt / block + 1) * block;
         ASSERT_EQ (rig.recorded(), (int) (end - c.start));
         for (long i = 0; i < end - c.start; ++i)
@@ -238,9 +240,9 @@ TEST (Recorder, AFullBufferFinishesTheRecordingWithoutReallocating)
     const float* storage = rig.engine.recordBuffer.data();
     std::vector<float> input (2048, 0.5f);
     rig.inputLeft = input.data();
-    rig.arm (bx::RecorderMode::recordInput);
+    rig.arm (RM::recordInput);
     int chunks = 0;
-    while (rig.state() != bx::RecorderState::finished && chunks < 200)
+    while (rig.state() != RS::finished && chunks < 200)
     {
         rig.run (2048, 2048);
         ++chunks;
@@ -271,9 +273,9 @@ TEST (Recorder, ARateChangeFinishesTheRecordingWithinTheBufferAtItsOwnRate)
         RecorderRig rig (c.fromRate);
         std::vector<float> input (2048, 0.25f);
         rig.inputLeft = input.data();
-        rig.arm (bx::RecorderMode::recordInput);
+        rig.arm (RM::recordInput);
         rig.run (2048L * c.chunks, 2048);
-        ASSERT_EQ (rig.state(), bx::RecorderState::recording);
+        ASSERT_EQ (rig.state(), RS::recording);
         ASSERT_EQ (rig.recorded(), 2048 * c.chunks);
 
         {
@@ -281,16 +283,16 @@ TEST (Recorder, ARateChangeFinishesTheRecordingWithinTheBufferAtItsOwnRate)
             rig.engine.prepare (c.toRate, 2048);
         }
         rig.run (2048, 2048);
-        EXPECT_EQ (rig.state(), bx::RecorderState::finished);
+        EXPECT_EQ (rig.state(), RS::finished);
         EXPECT_EQ (rig.recorded(), c.expected);
         EXPECT_LE ((size_t) rig.recorded(), rig.engine.recordBuffer.size());
         EXPECT_EQ (rig.engine.recordSampleRate, c.fromRate);
 
         // The next recording is labelled with the new rate.
-        rig.engine.recorderState.store (bx::RecorderState::idle);
-        rig.arm (bx::RecorderMode::recordInput);
+        rig.engine.recorderState.store (RS::idle);
+        rig.arm (RM::recordInput);
         rig.run (2048, 2048);
-        EXPECT_EQ (rig.state(), bx::RecorderState::recording);
+        EXPECT_EQ (rig.state(), RS::recording);
         EXPECT_EQ (rig.engine.recordSampleRate, c.toRate);
     }
 }

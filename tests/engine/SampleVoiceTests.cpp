@@ -15,6 +15,7 @@ namespace
 using namespace bxtest;
 using bx::Voice;
 using bx::VoiceParams;
+namespace SP = bx::SampleParam;
 
 bx::SampleData makeSample (int frames, double rate, float value = 1.0f)
 {
@@ -37,9 +38,9 @@ bx::SampleData makeRamp (int frames, double rate = 48000.0)
 VoiceParams plainParams (float mode = 0.0f)
 {
     VoiceParams p {};
-    p[bx::SampleParam::mode] = mode;
-    p[bx::SampleParam::length] = 1.0f;
-    p[bx::SampleParam::decay] = 30.0f;
+    p[SP::mode] = mode;
+    p[SP::length] = 1.0f;
+    p[SP::decay] = 30.0f;
     return p;
 }
 
@@ -118,11 +119,11 @@ TEST (SampleVoiceRegion, ModeKnobsAndNoteChooseTheRegion)
         sample.slices = c.detected;
         SampleRig rig;
         rig.params = plainParams (c.mode);
-        rig.params[bx::SampleParam::start] = c.start;
-        rig.params[bx::SampleParam::length] = c.length;
-        rig.params[bx::SampleParam::reverse] = c.reverse;
-        rig.params[bx::SampleParam::slice] = c.slice;
-        rig.params[bx::SampleParam::sliceCount] = c.sliceCount;
+        rig.params[SP::start] = c.start;
+        rig.params[SP::length] = c.length;
+        rig.params[SP::reverse] = c.reverse;
+        rig.params[SP::slice] = c.slice;
+        rig.params[SP::sliceCount] = c.sliceCount;
         rig.start (&sample, c.note, "Slicer");
         // knob values are floats: 0.999f x 1600 is not quite 1598.4
         EXPECT_NEAR (rig.voice.regionStart, c.regionStart, 1e-4);
@@ -137,10 +138,10 @@ TEST (SampleVoiceRegion, FixedForTheHitWhileKnobsMove)
     bx::SampleData sample = makeSample (1600, 48000.0);
     SampleRig rig;
     rig.params = plainParams (1.0f);
-    rig.params[bx::SampleParam::sliceCount] = 4.0f;
+    rig.params[SP::sliceCount] = 4.0f;
     rig.start (&sample, 3, "Slicer");
-    rig.params[bx::SampleParam::slice] = 1.0f;
-    rig.params[bx::SampleParam::start] = 0.5f;
+    rig.params[SP::slice] = 1.0f;
+    rig.params[SP::start] = 0.5f;
     for (int i = 0; i < 64; ++i)
         rig.next();
     EXPECT_EQ (rig.voice.regionStart, 300.0);
@@ -207,7 +208,7 @@ TEST (SampleVoiceFade, FortyEightFramesAtEachEdge)
         SCOPED_TRACE (c.reverse);
         bx::SampleData sample = makeSample (c.frames, 48000.0, 0.5f);
         SampleRig rig;
-        rig.params[bx::SampleParam::reverse] = c.reverse ? 1.0f : 0.0f;
+        rig.params[SP::reverse] = c.reverse ? 1.0f : 0.0f;
         rig.start (&sample);
         const std::vector<float> out = rig.playOut (10000);
         ASSERT_EQ (out.size(), (size_t) c.frames); // ends when the region is played through
@@ -230,10 +231,10 @@ TEST (SampleVoiceLoop, ReverseLoopWrapsFromTheStartToTheEnd)
 {
     bx::SampleData sample = makeRamp (1000);
     SampleRig rig;
-    rig.params[bx::SampleParam::start] = 0.5f; // region 500 .. 750
-    rig.params[bx::SampleParam::length] = 0.5f;
-    rig.params[bx::SampleParam::reverse] = 1.0f;
-    rig.params[bx::SampleParam::loop] = 1.0f;
+    rig.params[SP::start] = 0.5f; // region 500 .. 750
+    rig.params[SP::length] = 0.5f;
+    rig.params[SP::reverse] = 1.0f;
+    rig.params[SP::loop] = 1.0f;
     rig.start (&sample);
     ASSERT_EQ (rig.voice.position, 749.0);
     for (int i = 0; i < 249; ++i)
@@ -250,7 +251,7 @@ TEST (SampleVoiceLoop, ReverseLoopWrapsFromTheStartToTheEnd)
         bx::SampleData slow = makeRamp (1000, 44100.0);
         SampleRig loop;
         loop.params = rig.params;
-        loop.params[bx::SampleParam::reverse] = reverse;
+        loop.params[SP::reverse] = reverse;
         loop.start (&slow);
         for (int i = 0; i < 5000; ++i)
         {
@@ -266,7 +267,7 @@ TEST (SampleVoiceLoop, WithoutLoopReverseEndsAtTheRegionStart)
 {
     bx::SampleData sample = makeRamp (1000);
     SampleRig rig;
-    rig.params[bx::SampleParam::reverse] = 1.0f;
+    rig.params[SP::reverse] = 1.0f;
     rig.start (&sample);
     const std::vector<float> out = rig.playOut (5000);
     EXPECT_EQ (out.size(), 1000u);
@@ -301,7 +302,7 @@ TEST (SampleVoiceStretch, SampleIsStretchedOverWholeBeats)
         bx::SampleData sample = makeSample (int (c.seconds * 24000.0), 24000.0, 0.25f);
         SampleRig rig;
         rig.params = plainParams (2.0f);
-        rig.params[bx::SampleParam::speed] = c.speedChoice;
+        rig.params[SP::speed] = c.speedChoice;
         rig.tempo = c.tempo;
         rig.start (&sample, 0, "Stretch");
         const std::vector<float> out = rig.playOut (size_t (10.0 * 48000.0));
@@ -316,9 +317,9 @@ TEST (SampleVoiceStretch, GrainsCrossfadeToTheSampleLevelAndLoopWraps)
     bx::SampleData sample = makeSample (24000, 24000.0, 0.5f);
     SampleRig rig;
     rig.params = plainParams (2.0f);
-    rig.params[bx::SampleParam::speed] = 4.0f; // 4x: through the sample every quarter second
-    rig.params[bx::SampleParam::grain] = 0.3f;
-    rig.params[bx::SampleParam::loop] = 1.0f;
+    rig.params[SP::speed] = 4.0f; // 4x: through the sample every quarter second
+    rig.params[SP::grain] = 0.3f;
+    rig.params[SP::loop] = 1.0f;
     rig.start (&sample, 0, "Stretch");
     for (int i = 0; i < 48000; ++i)
     {
@@ -344,8 +345,8 @@ TEST (SampleVoiceDecay, NoDecayAboveTwentyFourSeconds)
         SCOPED_TRACE (c.decayScale);
         bx::SampleData sample = makeSample (4800, 48000.0);
         SampleRig rig;
-        rig.params[bx::SampleParam::loop] = 1.0f; // looping, so only the decay can end it
-        rig.params[bx::SampleParam::decay] = c.time;
+        rig.params[SP::loop] = 1.0f; // looping, so only the decay can end it
+        rig.params[SP::decay] = c.time;
         rig.decayScale = c.decayScale;
         rig.start (&sample);
         const std::vector<float> out = rig.playOut (48000);
@@ -361,7 +362,7 @@ TEST (SampleVoiceLofi, HoldsAndQuantisesToSixteenStepsAtFull)
 {
     bx::SampleData sample = makeRamp (48000);
     SampleRig rig;
-    rig.params[bx::SampleParam::lofi] = 1.0f;
+    rig.params[SP::lofi] = 1.0f;
     rig.start (&sample);
     int changes = 0;
     float last = -1.0f;
@@ -414,7 +415,7 @@ TEST (SampleVoiceSafety, MissingEmptyOrBrokenSamplesAreSilentAndEnd)
             bx::SampleData sample = makeSample (c.frames, c.rate);
             SampleRig rig;
             rig.params = modelNamed (model).params;
-            rig.params[bx::SampleParam::length] = 1.0f;
+            rig.params[SP::length] = 1.0f;
             rig.start (&sample, 0, model);
             float block[32] {};
             rig.voice.render (block, 32);
@@ -448,11 +449,11 @@ TEST (SampleVoiceSafety, NonFiniteFramesAreReadAsSilence)
             SCOPED_TRACE (shaping);
             SampleRig rig;
             rig.params = plainParams (mode);
-            rig.params[bx::SampleParam::loop] = 1.0f;
-            rig.params[bx::SampleParam::sweepDepth] = 12.0f;
-            rig.params[bx::SampleParam::sweepTime] = 0.2f;
-            rig.params[bx::SampleParam::lofi] = 0.5f * shaping;
-            rig.params[bx::SampleParam::drive] = shaping;
+            rig.params[SP::loop] = 1.0f;
+            rig.params[SP::sweepDepth] = 12.0f;
+            rig.params[SP::sweepTime] = 0.2f;
+            rig.params[SP::lofi] = 0.5f * shaping;
+            rig.params[SP::drive] = shaping;
             rig.start (&sample, 0, "Slicer");
             float energy = 0.0f;
             for (int i = 0; i < 9600; ++i)
@@ -493,9 +494,9 @@ TEST (SampleVoiceSafety, AbsurdRatesTemposAndSweepsStayFinite)
                 bx::SampleData sample = makeRamp (4800, c.sourceRate);
                 SampleRig rig;
                 rig.params = plainParams (mode);
-                rig.params[bx::SampleParam::loop] = loop;
-                rig.params[bx::SampleParam::sweepDepth] = c.sweep;
-                rig.params[bx::SampleParam::sweepTime] = 1.0f;
+                rig.params[SP::loop] = loop;
+                rig.params[SP::sweepDepth] = c.sweep;
+                rig.params[SP::sweepTime] = 1.0f;
                 rig.frequency = 261.63f * c.pitch;
                 rig.tempo = c.tempo;
                 rig.start (&sample, 0, "Stretch");

@@ -11,6 +11,9 @@
 
 using bxtest::EngineRig;
 namespace GP = bx::GlobalParam;
+namespace SO = bx::StepOrder;
+namespace TC = bx::TrigCondition;
+namespace RC = bx::RepeatCurve;
 
 namespace
 {
@@ -114,7 +117,7 @@ TEST (SequencerTiming, RandomOutcomesDoNotDependOnTheBlockSize)
                 rig.trig (0, t, i, 100);
                 rig.step (0, t, i).chance = 50;
                 rig.step (0, t, i).repeats = (uint8_t) (1 + i % 4);
-                rig.step (0, t, i).repeatCurve = bx::RepeatCurve::random;
+                rig.step (0, t, i).repeatCurve = RC::random;
             }
         }
         rig.play();
@@ -171,18 +174,18 @@ TEST (SequencerOrders, DeterministicOrdersFollowTheirTables)
         std::vector<int> expected; // counters 0..11 on a 5-step track
     };
     const Case cases[] = {
-        { bx::StepOrder::forward, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { bx::StepOrder::reverse, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
-        { bx::StepOrder::pingPong, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { bx::StepOrder::pendulum, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
-        { bx::StepOrder::converge, { 0, 4, 1, 3, 2, 0, 4, 1, 3, 2, 0, 4 } },  { bx::StepOrder::diverge, { 2, 3, 1, 4, 0, 2, 3, 1, 4, 0, 2, 3 } },
-        { bx::StepOrder::stutter, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { bx::StepOrder::oddThenEven, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
-        { bx::StepOrder::zigZag, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
+        { SO::forward, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { SO::reverse, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
+        { SO::pingPong, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { SO::pendulum, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
+        { SO::converge, { 0, 4, 1, 3, 2, 0, 4, 1, 3, 2, 0, 4 } },  { SO::diverge, { 2, 3, 1, 4, 0, 2, 3, 1, 4, 0, 2, 3 } },
+        { SO::stutter, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { SO::oddThenEven, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
+        { SO::zigZag, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
     };
     for (const auto& c : cases)
         for (int counter = 0; counter < 12; ++counter)
             EXPECT_EQ (rig.inside().stepOrderIndex (0, counter, c.order, 5), c.expected[(size_t) counter])
                 << "order " << c.order << " counter " << counter;
 
-    for (int order = bx::StepOrder::forward; order <= bx::StepOrder::shuffle; ++order)
+    for (int order = SO::forward; order <= SO::shuffle; ++order)
         EXPECT_EQ (rig.inside().stepOrderIndex (3, 17, order, 1), 0) << "a one-step track always plays step 0";
 }
 
@@ -194,10 +197,10 @@ TEST (SequencerOrders, RandomOrdersStayInRangeAndRepeatForTheSameCounter)
     {
         for (int c = 0; c < 200; ++c)
         {
-            const int r = e.stepOrderIndex (2, c, bx::StepOrder::random, len);
+            const int r = e.stepOrderIndex (2, c, SO::random, len);
             ASSERT_GE (r, 0);
             ASSERT_LT (r, len);
-            EXPECT_EQ (r, e.stepOrderIndex (2, c, bx::StepOrder::random, len));
+            EXPECT_EQ (r, e.stepOrderIndex (2, c, SO::random, len));
         }
 
         // Shuffle: every pass plays each step exactly once.
@@ -205,16 +208,16 @@ TEST (SequencerOrders, RandomOrdersStayInRangeAndRepeatForTheSameCounter)
         {
             std::set<int> seen;
             for (int m = 0; m < len; ++m)
-                seen.insert (e.stepOrderIndex (1, pass * len + m, bx::StepOrder::shuffle, len));
+                seen.insert (e.stepOrderIndex (1, pass * len + m, SO::shuffle, len));
             EXPECT_EQ ((int) seen.size(), len);
         }
 
         // Drunk walk: consecutive counters move by at most one step (wrapping).
         e.resetStepCaches();
-        int previous = e.stepOrderIndex (0, 0, bx::StepOrder::drunkWalk, len);
+        int previous = e.stepOrderIndex (0, 0, SO::drunkWalk, len);
         for (int c = 1; c < 100; ++c)
         {
-            const int now = e.stepOrderIndex (0, c, bx::StepOrder::drunkWalk, len);
+            const int now = e.stepOrderIndex (0, c, SO::drunkWalk, len);
             const int d = (now - previous + len) % len;
             EXPECT_TRUE (d == 0 || d == 1 || d == len - 1) << "len " << len << " counter " << c;
             previous = now;
@@ -226,7 +229,7 @@ TEST (SequencerOrders, ReverseTrackPlaysFromItsLastStep)
 {
     EngineRig rig;
     auto& seq = rig.project->patterns[0].tracks[0];
-    seq.playMode = bx::StepOrder::reverse;
+    seq.playMode = SO::reverse;
     rig.trig (0, 0, 15, 90);
     rig.play();
     const auto hits = rig.run (kStep / 2);
@@ -260,11 +263,14 @@ TEST (SequencerConditions, PassConditionsCountPasses)
     };
     const bool T = true, F = false;
     const Case cases[] = {
-        { bx::TrigCondition::always, { T, T, T, T, T, T, T, T } },  { bx::TrigCondition::first, { T, F, F, F, F, F, F, F } },  { bx::TrigCondition::notFirst, { F, T, T, T, T, T, T, T } },
-        { bx::TrigCondition::oneOfTwo, { T, F, T, F, T, F, T, F } },  { bx::TrigCondition::twoOfTwo, { F, T, F, T, F, T, F, T } },  { bx::TrigCondition::oneOfThree, { T, F, F, T, F, F, T, F } },
-        { bx::TrigCondition::twoOfThree, { F, T, F, F, T, F, F, T } }, { bx::TrigCondition::threeOfThree, { F, F, T, F, F, T, F, F } }, { bx::TrigCondition::oneOfFour, { T, F, F, F, T, F, F, F } },
-        { bx::TrigCondition::twoOfFour, { F, T, F, F, F, T, F, F } }, { bx::TrigCondition::threeOfFour, { F, F, T, F, F, F, T, F } }, { bx::TrigCondition::fourOfFour, { F, F, F, T, F, F, F, T } },
-        { bx::TrigCondition::oneOfEight, { T, F, F, F, F, F, F, F } }, { bx::TrigCondition::eightOfEight, { F, F, F, F, F, F, F, T } }, { 18, { T, T, T, T, T, T, T, T } },
+        { TC::always, { T, T, T, T, T, T, T, T } }, { TC::first, { T, F, F, F, F, F, F, F } },
+        { TC::notFirst, { F, T, T, T, T, T, T, T } }, { TC::oneOfTwo, { T, F, T, F, T, F, T, F } },
+        { TC::twoOfTwo, { F, T, F, T, F, T, F, T } }, { TC::oneOfThree, { T, F, F, T, F, F, T, F } },
+        { TC::twoOfThree, { F, T, F, F, T, F, F, T } }, { TC::threeOfThree, { F, F, T, F, F, T, F, F } },
+        { TC::oneOfFour, { T, F, F, F, T, F, F, F } }, { TC::twoOfFour, { F, T, F, F, F, T, F, F } },
+        { TC::threeOfFour, { F, F, T, F, F, F, T, F } }, { TC::fourOfFour, { F, F, F, T, F, F, F, T } },
+        { TC::oneOfEight, { T, F, F, F, F, F, F, F } }, { TC::eightOfEight, { F, F, F, F, F, F, F, T } },
+        { 18, { T, T, T, T, T, T, T, T } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (conditionOutcomes (c.condition, false), c.plays) << "condition " << c.condition;
@@ -282,10 +288,10 @@ TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
     rig.trig (0, 0, 0);
     rig.step (0, 0, 0).chance = 0; // always fails its roll
     rig.trig (0, 0, 1);
-    rig.step (0, 0, 1).condition = bx::TrigCondition::previous;
+    rig.step (0, 0, 1).condition = TC::previous;
     rig.trig (0, 0, 2);               // "Always", chance 100: leaves the memory alone
     rig.trig (0, 0, 3);
-    rig.step (0, 0, 3).condition = bx::TrigCondition::notPrevious;
+    rig.step (0, 0, 3).condition = TC::notPrevious;
 
     EXPECT_FALSE (e.resolveStep (0, 0).play);
     EXPECT_FALSE (e.resolveStep (0, 1).play);
@@ -327,9 +333,9 @@ TEST (SequencerRepeats, RatchetVelocityCurves)
         std::vector<int> velocities; // of a velocity-100 step
     };
     const Case cases[] = {
-        { bx::RepeatCurve::flat, 4, { 100, 100, 100, 100 } }, { bx::RepeatCurve::rampUp, 3, { 35, 67, 100 } },  { bx::RepeatCurve::rampDown, 4, { 100, 78, 56, 35 } },
-        { bx::RepeatCurve::peak, 3, { 40, 100, 40 } },        { bx::RepeatCurve::alternate, 4, { 100, 50, 100, 50 } }, { bx::RepeatCurve::flam, 3, { 45, 45, 100 } },
-        { bx::RepeatCurve::rampDown, 1, { 100 } },
+        { RC::flat, 4, { 100, 100, 100, 100 } }, { RC::rampUp, 3, { 35, 67, 100 } },  { RC::rampDown, 4, { 100, 78, 56, 35 } },
+        { RC::peak, 3, { 40, 100, 40 } },        { RC::alternate, 4, { 100, 50, 100, 50 } }, { RC::flam, 3, { 45, 45, 100 } },
+        { RC::rampDown, 1, { 100 } },
     };
     uint32_t state = 1;
     for (const auto& c : cases)
@@ -341,7 +347,7 @@ TEST (SequencerRepeats, RatchetVelocityCurves)
 
     for (int k = 0; k < 5; ++k)
     {
-        const float f = bx::ratchetVelocity (bx::RepeatCurve::random, k, 5, state);
+        const float f = bx::ratchetVelocity (RC::random, k, 5, state);
         EXPECT_GE (f, 0.4f);
         EXPECT_LT (f, 1.0f);
     }
@@ -357,8 +363,8 @@ TEST (SequencerRepeats, RepeatsDivideTheStepAndFlamsSitCloseTogether)
         std::vector<int> velocities;
     };
     const Case cases[] = {
-        { bx::RepeatCurve::rampDown, 4, { 0, 1500, 3000, 4500 }, { 100, 78, 56, 35 } },
-        { bx::RepeatCurve::flam, 3, { 0, 660, 1320 }, { 45, 45, 100 } },
+        { RC::rampDown, 4, { 0, 1500, 3000, 4500 }, { 100, 78, 56, 35 } },
+        { RC::flam, 3, { 0, 660, 1320 }, { 45, 45, 100 } },
     };
     for (const auto& c : cases)
     {

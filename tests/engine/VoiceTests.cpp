@@ -15,18 +15,19 @@ using namespace bxtest;
 using bx::ModelFamily;
 using bx::Voice;
 using bx::VoiceParams;
+namespace AP = bx::AnalogParam;
 
 // Oscillator 1 alone: a pulse that reads +1 on the first sample, sustained for seconds.
 VoiceParams bareTone()
 {
     VoiceParams p {};
-    p[bx::AnalogParam::osc1Wave] = 3.0f;
-    p[bx::AnalogParam::osc1Level] = 1.0f;
-    p[bx::AnalogParam::pulseWidth] = 0.95f;
-    p[bx::AnalogParam::toneDecay] = 10.0f;
-    p[bx::AnalogParam::noiseDecay] = 10.0f;
-    p[bx::AnalogParam::clapBursts] = 1.0f;
-    p[bx::AnalogParam::burstSpacing] = 0.01f;
+    p[AP::osc1Wave] = 3.0f;
+    p[AP::osc1Level] = 1.0f;
+    p[AP::pulseWidth] = 0.95f;
+    p[AP::toneDecay] = 10.0f;
+    p[AP::noiseDecay] = 10.0f;
+    p[AP::clapBursts] = 1.0f;
+    p[AP::burstSpacing] = 0.01f;
     return p;
 }
 
@@ -314,14 +315,15 @@ TEST (AnalogVoice, BurstCountFromTheParameters)
     {
         Voice v;
         v.start (modelNamed ("Clap Analog"), 1.0f, 0, nullptr, 1u);
-        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::clapBursts, c.bursts }, { bx::AnalogParam::burstSpacing, 0.02f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (bareTone(), { { AP::clapBursts, c.bursts },
+                                                  { AP::burstSpacing, 0.02f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
         EXPECT_EQ (v.burstsLeft, c.burstsLeft) << "bursts " << c.bursts;
         EXPECT_FLOAT_EQ (v.burstCountdown, 960.0f);
     }
 
     Voice v;
     v.start (modelNamed ("Clap Analog"), 1.0f, 0, nullptr, 1u);
-    v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::burstSpacing, 0.0f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
+    v.setParams (withOverrides (bareTone(), { { AP::burstSpacing, 0.0f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
     EXPECT_FLOAT_EQ (v.burstCountdown, 48.0f); // spacing of at least 1 ms
 }
 
@@ -365,7 +367,7 @@ TEST (AnalogVoice, ClapBurstsRestartTheNoiseBeforeItDecays)
         // After the last burst the noise falls by its own (slower) decay, not the burst decay.
         if (! restarts.empty())
         {
-            const float noiseDecay = p.values[bx::AnalogParam::noiseDecay];
+            const float noiseDecay = p.values[AP::noiseDecay];
             const float expected = std::exp (-6.9078f * 200.0f / (noiseDecay * c.sampleRate));
             EXPECT_NEAR (afterLast, expected, 0.01f) << c.model;
         }
@@ -398,7 +400,7 @@ TEST (AnalogVoice, ChordsAndUnison)
     {
         Voice v;
         v.start (m, 1.0f, 0, nullptr, 11u);
-        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::chord, c.chord }, { bx::AnalogParam::detune, c.detune } }), freq, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (bareTone(), { { AP::chord, c.chord }, { AP::detune, c.detune } }), freq, 1.0f, 0.0f, 0.0f, 120.0);
         float out = 0.0f;
         v.render (&out, 1);
 
@@ -418,17 +420,17 @@ TEST (AnalogVoice, OscillatorIncrementsOnTheFirstSample)
     struct Case { const char* what; std::vector<std::pair<int, float>> overrides; int phase; double cycles; };
     const Case cases[] = {
         { "plain", {}, 0, 1.0 },
-        { "sweep up an octave", { { bx::AnalogParam::sweepDepth, 12.0f }, { bx::AnalogParam::sweepTime, 1.0f } }, 0, 2.0 },
-        { "sweep aimed at the noise filter", { { bx::AnalogParam::sweepDepth, 12.0f }, { bx::AnalogParam::sweepTime, 1.0f }, { bx::AnalogParam::sweepToNoise, 1.0f } }, 0, 1.0 },
-        { "oscillator 2 a fifth up", { { bx::AnalogParam::osc2Level, 0.5f }, { bx::AnalogParam::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
-        { "oscillator 2 an octave down", { { bx::AnalogParam::osc2Level, 0.5f }, { bx::AnalogParam::osc2Interval, -12.0f } }, 4, 0.5 },
-        { "oscillator 3 ratio", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 3.0f } }, 5, 3.0 },
-        { "oscillator 3 ratio floor", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 0.0f } }, 5, 0.1 },
-        { "oscillator 3 ratio cap", { { bx::AnalogParam::osc3Level, 0.5f }, { bx::AnalogParam::osc3Ratio, 40.0f } }, 5, 16.0 },
-        { "oscillator 3 only for FM", { { bx::AnalogParam::fm3, 1.0f }, { bx::AnalogParam::osc3Ratio, 2.0f } }, 5, 2.0 },
-        { "oscillator 3 off", { { bx::AnalogParam::osc3Ratio, 2.0f } }, 5, 0.0 },
-        { "oscillator 2 off", { { bx::AnalogParam::osc2Interval, 7.0f } }, 4, 0.0 },
-        { "oscillator 2 runs for sync", { { bx::AnalogParam::sync, 1.0f }, { bx::AnalogParam::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
+        { "sweep up an octave", { { AP::sweepDepth, 12.0f }, { AP::sweepTime, 1.0f } }, 0, 2.0 },
+        { "sweep aimed at the noise filter", { { AP::sweepDepth, 12.0f }, { AP::sweepTime, 1.0f }, { AP::sweepToNoise, 1.0f } }, 0, 1.0 },
+        { "oscillator 2 a fifth up", { { AP::osc2Level, 0.5f }, { AP::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
+        { "oscillator 2 an octave down", { { AP::osc2Level, 0.5f }, { AP::osc2Interval, -12.0f } }, 4, 0.5 },
+        { "oscillator 3 ratio", { { AP::osc3Level, 0.5f }, { AP::osc3Ratio, 3.0f } }, 5, 3.0 },
+        { "oscillator 3 ratio floor", { { AP::osc3Level, 0.5f }, { AP::osc3Ratio, 0.0f } }, 5, 0.1 },
+        { "oscillator 3 ratio cap", { { AP::osc3Level, 0.5f }, { AP::osc3Ratio, 40.0f } }, 5, 16.0 },
+        { "oscillator 3 only for FM", { { AP::fm3, 1.0f }, { AP::osc3Ratio, 2.0f } }, 5, 2.0 },
+        { "oscillator 3 off", { { AP::osc3Ratio, 2.0f } }, 5, 0.0 },
+        { "oscillator 2 off", { { AP::osc2Interval, 7.0f } }, 4, 0.0 },
+        { "oscillator 2 runs for sync", { { AP::sync, 1.0f }, { AP::osc2Interval, 7.0f } }, 4, std::exp2 (7.0 / 12.0) },
     };
     const auto& m = modelNamed ("VA Kick");
     for (const auto& c : cases)
@@ -484,7 +486,7 @@ TEST (AnalogVoice, ShaperAndDrivePerFamily)
     {
         Voice v;
         v.start (modelNamed (c.model), 1.0f, 0, nullptr, 11u);
-        v.setParams (withOverrides (bareTone(), { { bx::AnalogParam::osc1Level, c.level }, { bx::AnalogParam::drive, c.drive } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
+        v.setParams (withOverrides (bareTone(), { { AP::osc1Level, c.level }, { AP::drive, c.drive } }), 100.0f, 1.0f, 0.0f, 0.0f, 120.0);
         float out = 0.0f;
         v.render (&out, 1);
         EXPECT_NEAR (out, c.expected, 1e-5f) << c.model << " level " << c.level << " drive " << c.drive;
@@ -503,14 +505,16 @@ TEST (AnalogVoice, EndsWhenSilentInTheDecayStage)
     // The sustained tone's level 1 is set to 0 where another part is the only sound.
     const Case cases[] = {
         // 80 dB of a 60-dB-per-10-ms decay: 640 samples, then the end of that block.
-        { "tone", { { bx::AnalogParam::toneDecay, 0.01f } }, 48000.0f, 0.0f, 641, 640 + 34 },
-        { "tone at 96 kHz", { { bx::AnalogParam::toneDecay, 0.01f } }, 96000.0f, 0.0f, 1281, 1280 + 34 },
-        { "tone with the noise part off", { { bx::AnalogParam::toneDecay, 0.01f }, { bx::AnalogParam::noiseDecay, 50.0f } }, 48000.0f, 0.0f, 641, 640 + 34 },
-        { "click", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f } }, 48000.0f, 0.0f, 256, 256 + 34 },
-        { "click held", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f } }, 48000.0f, 0.1f, 4801, 4801 + 34 },
-        { "click through eight bursts", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::click, 1.0f }, { bx::AnalogParam::clapBursts, 8.0f }, { bx::AnalogParam::burstSpacing, 0.05f } }, 48000.0f, 0.0f, 16800, 16800 + 34 },
-        { "noise", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::noiseLevel, 1.0f }, { bx::AnalogParam::noiseCutoff, 3000.0f }, { bx::AnalogParam::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
-        { "metal", { { bx::AnalogParam::osc1Level, 0.0f }, { bx::AnalogParam::metalLevel, 1.0f }, { bx::AnalogParam::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
+        { "tone", { { AP::toneDecay, 0.01f } }, 48000.0f, 0.0f, 641, 640 + 34 },
+        { "tone at 96 kHz", { { AP::toneDecay, 0.01f } }, 96000.0f, 0.0f, 1281, 1280 + 34 },
+        { "tone with the noise part off", { { AP::toneDecay, 0.01f }, { AP::noiseDecay, 50.0f } }, 48000.0f, 0.0f, 641, 640 + 34 },
+        { "click", { { AP::osc1Level, 0.0f }, { AP::click, 1.0f } }, 48000.0f, 0.0f, 256, 256 + 34 },
+        { "click held", { { AP::osc1Level, 0.0f }, { AP::click, 1.0f } }, 48000.0f, 0.1f, 4801, 4801 + 34 },
+        { "click through eight bursts", { { AP::osc1Level, 0.0f }, { AP::click, 1.0f }, { AP::clapBursts, 8.0f },
+                                          { AP::burstSpacing, 0.05f } }, 48000.0f, 0.0f, 16800, 16800 + 34 },
+        { "noise", { { AP::osc1Level, 0.0f }, { AP::noiseLevel, 1.0f }, { AP::noiseCutoff, 3000.0f },
+                     { AP::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
+        { "metal", { { AP::osc1Level, 0.0f }, { AP::metalLevel, 1.0f }, { AP::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
     };
     const auto& m = modelNamed ("VA Kick");
     for (const auto& c : cases)

@@ -17,17 +17,18 @@ namespace
 using namespace bxtest;
 using bx::Voice;
 using bx::VoiceParams;
+namespace WP = bx::WavetableParam;
 
 // Only the table reader: nothing decays or moves within a test, frame by p1.
 VoiceParams plainTable (float table, float frame = 1.0f)
 {
     VoiceParams p {};
-    p[bx::WavetableParam::table] = table;
-    p[bx::WavetableParam::position] = frame;
-    p[bx::WavetableParam::positionTime] = 1.0e9f;
-    p[bx::WavetableParam::sweepTime] = 1.0e9f;
-    p[bx::WavetableParam::decay] = 1.0e9f;
-    p[bx::WavetableParam::noiseDecay] = 1.0e9f;
+    p[WP::table] = table;
+    p[WP::position] = frame;
+    p[WP::positionTime] = 1.0e9f;
+    p[WP::sweepTime] = 1.0e9f;
+    p[WP::decay] = 1.0e9f;
+    p[WP::noiseDecay] = 1.0e9f;
     return p;
 }
 
@@ -137,8 +138,8 @@ TEST (WavetableVoice, LevelFollowsTheHighestHarmonicThatCanSound)
         const float played = c.steps * std::exp2 (c.sweep / 12.0f);
         const float base = gridFrequency (c.steps, float (c.rate));
         VoiceParams p = plainTable (0.0f);
-        p[bx::WavetableParam::fold] = c.fold;
-        p[bx::WavetableParam::sweepDepth] = c.sweep;
+        p[WP::fold] = c.fold;
+        p[WP::sweepDepth] = c.sweep;
         WaveRig rig (p, base, c.rate);
         const std::vector<float> out = rig.render (8);
 
@@ -184,8 +185,8 @@ TEST (WavetableVoice, FrameAndWeightFromPositionAndItsEnvelope)
         SCOPED_TRACE (c.position);
         SCOPED_TRACE (c.amount);
         VoiceParams p = plainTable (0.0f, c.position);
-        p[bx::WavetableParam::positionAmount] = c.amount;
-        p[bx::WavetableParam::positionTime] = c.envTime;
+        p[WP::positionAmount] = c.amount;
+        p[WP::positionTime] = c.envTime;
         Voice v;
         v.prepare (48000.0);
         v.start (modelNamed ("WT Bass"), 1.0f, 0, nullptr, 5u);
@@ -310,7 +311,7 @@ TEST (WavetableVoice, CrushHoldsForWholeRuns)
         SCOPED_TRACE (c.crush);
         SCOPED_TRACE (c.rate);
         VoiceParams p = plainTable (0.0f, 0.0f); // frame 0 is a sine: no two takes read alike
-        p[bx::WavetableParam::crush] = c.crush;
+        p[WP::crush] = c.crush;
         WaveRig rig (p, gridFrequency (1.0f, float (c.rate)), c.rate);
         const std::vector<float> out = rig.render (100);
 
@@ -337,7 +338,7 @@ TEST (WavetableVoice, ExtremeParametersStayFinite)
     qm::BankUser user;
     for (float extreme : { 1.0e30f, -1.0e30f, 1.0e-30f })
     {
-        for (int index = bx::WavetableParam::position; index <= bx::WavetableParam::click; ++index)
+        for (int index = WP::position; index <= WP::click; ++index)
         {
             SCOPED_TRACE (extreme);
             SCOPED_TRACE (index);
@@ -375,7 +376,7 @@ TEST (WavetableVoice, EveryModelAndMutationRendersFiniteSoundOnTableZeroAndItsOw
                                 m.macros[2].defaultValue, r.values, factor);
             r.frequency = m.baseFreq * factor;
             runs.push_back (r);
-            tables.insert (std::clamp (int (std::nearbyint (r.values[bx::WavetableParam::table])), 0, 127));
+            tables.insert (std::clamp (int (std::nearbyint (r.values[WP::table])), 0, 127));
         }
     }
 
@@ -385,7 +386,7 @@ TEST (WavetableVoice, EveryModelAndMutationRendersFiniteSoundOnTableZeroAndItsOw
         {
             SCOPED_TRACE (pass);
             SCOPED_TRACE (r.model->name);
-            SCOPED_TRACE (r.values[bx::WavetableParam::table]);
+            SCOPED_TRACE (r.values[WP::table]);
             Voice v;
             v.prepare (48000.0);
             v.start (*r.model, 1.0f, 0, nullptr, 31u);

@@ -9,6 +9,8 @@
 #include <cmath>
 
 using namespace bxtest;
+namespace RS = bx::RecorderState;
+namespace RM = bx::RecorderMode;
 
 namespace
 {
@@ -41,7 +43,7 @@ struct RecordingFixture : ::testing::Test
         e.recorderMode.store (mode);
         e.recordedSamples.store (n);
         e.recordSampleRate = rate;
-        e.recorderState.store (bx::RecorderState::finished);
+        e.recorderState.store (RS::finished);
     }
 
     juce::File samplesFolder() const { return home.dataFolder().getChildFile ("Samples"); }
@@ -55,40 +57,40 @@ using Recording = RecordingFixture;
 TEST_F (Recording, ArmsOnlyWhenIdleAndStopsOnlyWhileArmedOrRecording)
 {
     auto& e = p->engine;
-    for (int state = bx::RecorderState::idle; state <= bx::RecorderState::finished; ++state)
+    for (int state = RS::idle; state <= RS::finished; ++state)
     {
         SCOPED_TRACE (state);
         e.recorderState.store (state);
-        e.recorderMode.store (bx::RecorderMode::recordInput);
+        e.recorderMode.store (RM::recordInput);
         e.recordedSamples.store (77);
         e.stopRecordingRequest.store (true);
-        p->startRecording (bx::RecorderMode::resample);
-        EXPECT_EQ (e.recorderState.load(), state == bx::RecorderState::idle ? (int) bx::RecorderState::armed : state);
-        EXPECT_EQ (e.recorderMode.load(), state == bx::RecorderState::idle ? bx::RecorderMode::resample : bx::RecorderMode::recordInput);
-        EXPECT_EQ (e.recordedSamples.load(), state == bx::RecorderState::idle ? 0 : 77);
-        EXPECT_EQ (e.stopRecordingRequest.load(), state != bx::RecorderState::idle);
+        p->startRecording (RM::resample);
+        EXPECT_EQ (e.recorderState.load(), state == RS::idle ? (int) RS::armed : state);
+        EXPECT_EQ (e.recorderMode.load(), state == RS::idle ? RM::resample : RM::recordInput);
+        EXPECT_EQ (e.recordedSamples.load(), state == RS::idle ? 0 : 77);
+        EXPECT_EQ (e.stopRecordingRequest.load(), state != RS::idle);
 
         e.recorderState.store (state);
         e.stopRecordingRequest.store (false);
         p->stopRecording();
-        EXPECT_EQ (e.stopRecordingRequest.load(), state == bx::RecorderState::armed || state == bx::RecorderState::recording);
+        EXPECT_EQ (e.stopRecordingRequest.load(), state == RS::armed || state == RS::recording);
         EXPECT_EQ (e.recorderState.load(), state);
     }
 
     // The timer finishes nothing that is not finished.
-    e.recorderState.store (bx::RecorderState::recording);
+    e.recorderState.store (RS::recording);
     e.recordedSamples.store (5000);
     p->timerCallback();
-    EXPECT_EQ (e.recorderState.load(), bx::RecorderState::recording);
+    EXPECT_EQ (e.recorderState.load(), RS::recording);
     EXPECT_TRUE (messages.isEmpty());
 }
 
 TEST_F (Recording, AFinishedRecordingBecomesAWavFileAndAPoolSample)
 {
-    finished (bx::RecorderMode::recordInput, 20000, 44100.0);
+    finished (RM::recordInput, 20000, 44100.0);
     p->timerCallback();
 
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::idle);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::idle);
     ASSERT_EQ (messages, juce::StringArray ("Recording 1 recorded into slot 4 and loaded on track 1"));
     ASSERT_NE (p->samplePool[3], nullptr);
     const auto& s = *p->samplePool[3];
@@ -116,7 +118,7 @@ TEST_F (Recording, AFinishedRecordingBecomesAWavFileAndAPoolSample)
         EXPECT_NEAR (back.getSample (0, i), value (i), 1.0e-6f) << i;
 
     // The next one is a resampling: its own name and the next number.
-    finished (bx::RecorderMode::resample, 5000, 48000.0);
+    finished (RM::resample, 5000, 48000.0);
     p->timerCallback();
     ASSERT_EQ (messages.size(), 2);
     EXPECT_EQ (messages[1], "Resample 2 recorded into slot 5 and loaded on track 1");
@@ -132,7 +134,7 @@ TEST_F (Recording, AnExistingFileIsNeverOverwritten)
     const auto taken = samplesFolder().getChildFile ("Recording 1.wav");
     taken.replaceWithText ("someone else's");
 
-    finished (bx::RecorderMode::recordInput, 3000, 44100.0);
+    finished (RM::recordInput, 3000, 44100.0);
     p->timerCallback();
     ASSERT_NE (p->samplePool[3], nullptr);
     EXPECT_EQ (p->samplePool[3]->name, "Recording 1");
@@ -165,9 +167,9 @@ TEST_F (Recording, ShortRecordingsAreDropped)
     {
         SCOPED_TRACE (testing::Message() << c.samples << " at " << c.rate);
         messages.clear();
-        finished (bx::RecorderMode::recordInput, c.samples, c.rate);
+        finished (RM::recordInput, c.samples, c.rate);
         p->timerCallback();
-        EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::idle);
+        EXPECT_EQ (p->engine.recorderState.load(), RS::idle);
         ASSERT_EQ (messages.size(), 1);
         if (c.kept)
         {
@@ -192,7 +194,7 @@ TEST_F (Recording, ShortRecordingsAreDropped)
 TEST_F (Recording, ARateChangeUnderTheRecordingIsBoundedAndLabelled)
 {
     prepare (*p, 96000.0, 512);
-    finished (bx::RecorderMode::resample, 200000, 44100.0, 150000);
+    finished (RM::resample, 200000, 44100.0, 150000);
     p->timerCallback();
 
     ASSERT_NE (p->samplePool[3], nullptr);
@@ -210,7 +212,7 @@ TEST_F (Recording, ARateChangeUnderTheRecordingIsBoundedAndLabelled)
 
     // The threshold is the recording's rate too: 900 samples at 44100 Hz are enough although
     // the device now runs at 96000 Hz.
-    finished (bx::RecorderMode::recordInput, 900, 44100.0);
+    finished (RM::recordInput, 900, 44100.0);
     p->timerCallback();
     EXPECT_NE (p->samplePool[4], nullptr);
 }
@@ -226,12 +228,12 @@ TEST_F (Recording, TheSelectedTrackPlaysTheNewSample)
         int track;
     };
     const Case cases[] = {
-        { bx::RecorderMode::recordInput, 2, "Tom Analog", "Sampler", 2 },
-        { bx::RecorderMode::resample, 2, "Tom Analog", "Stretch", 2 },
-        { bx::RecorderMode::resample, 5, "Sampler", "Sampler", 5 }, // a Sample-family model stays
-        { bx::RecorderMode::recordInput, 4, "Stretch", "Stretch", 4 },
-        { bx::RecorderMode::recordInput, 12, "Kick Punch", "Sampler", 7 }, // out of range: the last track
-        { bx::RecorderMode::resample, -3, "Snare Crisp", "Stretch", 0 },
+        { RM::recordInput, 2, "Tom Analog", "Sampler", 2 },
+        { RM::resample, 2, "Tom Analog", "Stretch", 2 },
+        { RM::resample, 5, "Sampler", "Sampler", 5 }, // a Sample-family model stays
+        { RM::recordInput, 4, "Stretch", "Stretch", 4 },
+        { RM::recordInput, 12, "Kick Punch", "Sampler", 7 }, // out of range: the last track
+        { RM::resample, -3, "Snare Crisp", "Stretch", 0 },
     };
     int slot = 3;
     for (const auto& c : cases)
@@ -261,11 +263,11 @@ TEST_F (Recording, AFullPoolDropsTheSampleButKeepsTheFile)
             p->setPoolSlot (s, std::make_shared<bx::SampleData>());
     const float before = plain (0, bx::TrackParam::inst);
 
-    finished (bx::RecorderMode::recordInput, 5000, 44100.0);
+    finished (RM::recordInput, 5000, 44100.0);
     p->timerCallback();
 
     EXPECT_EQ (messages, juce::StringArray ("The sample pool is full (64 slots). Clear a slot first."));
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::idle);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::idle);
     EXPECT_TRUE (samplesFolder().getChildFile ("Recording 1.wav").existsAsFile());
     EXPECT_EQ (p->recordingCounter, 2);
     EXPECT_EQ (plain (0, bx::TrackParam::inst), before);
@@ -278,7 +280,7 @@ TEST_F (Recording, WithoutAMusicFolderTheRecordingHasNoFile)
     home.music().deleteRecursively();
     makeProcessor (false);
 
-    finished (bx::RecorderMode::recordInput, 5000, 44100.0);
+    finished (RM::recordInput, 5000, 44100.0);
     p->timerCallback();
 
     ASSERT_NE (p->samplePool[3], nullptr);
@@ -297,7 +299,7 @@ TEST_F (Recording, AFileThatCannotBeWrittenIsReported)
     ASSERT_TRUE (home.folder.getChildFile ("missing/target.wav").createSymbolicLink (blocked, true));
     ASSERT_FALSE (blocked.exists());
 
-    finished (bx::RecorderMode::resample, 5000, 48000.0);
+    finished (RM::resample, 5000, 48000.0);
     p->timerCallback();
 
     ASSERT_NE (p->samplePool[3], nullptr);
@@ -325,18 +327,18 @@ TEST_F (Recording, AnInputRecordingStartsAtTheFirstSoundAndEndsAtTheStop)
         position += 512;
     };
 
-    p->startRecording (bx::RecorderMode::recordInput);
+    p->startRecording (RM::recordInput);
     block(); // silence below 0.01
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::armed);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::armed);
     block(); // the sound begins at 700
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::recording);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::recording);
     block();
     p->stopRecording();
     block();
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::finished);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::finished);
     p->timerCallback();
 
-    EXPECT_EQ (p->engine.recorderState.load(), bx::RecorderState::idle);
+    EXPECT_EQ (p->engine.recorderState.load(), RS::idle);
     ASSERT_NE (p->samplePool[3], nullptr);
     const auto& s = *p->samplePool[3];
     ASSERT_EQ (s.samples.size(), (size_t) (4 * 512 - 700));
@@ -347,7 +349,7 @@ TEST_F (Recording, AnInputRecordingStartsAtTheFirstSoundAndEndsAtTheStop)
 
     // The engine is ready for the next one.
     EXPECT_EQ (p->engine.recordBuffer.size(), (size_t) (30 * 48000));
-    p->startRecording (bx::RecorderMode::resample);
+    p->startRecording (RM::resample);
     block();
     block();
     p->stopRecording();
