@@ -1,12 +1,13 @@
-// What the editor costs on the message thread: one tick of the faceplate when nothing changed,
-// one full paint of the window at its opening size, and how long the pad grid's content scan
-// keeps the audio thread from the model lock. Kept apart from kelvane_bench, which links no GUI
-// code.
+// What the editor costs on the message thread, with the whole faceplate built: one tick when
+// nothing changed and one while the transport plays, one full paint of the window at its opening
+// size (also with a page open), and how long the pad grid's content scan keeps the audio thread
+// from the model lock. Kept apart from kelvane_bench, which links no GUI code.
 
 #include "bench/BenchClock.h"
 #include "editor/PadGrid.h"
 #include "editor/Root.h"
 #include "editor/TorvinDrumsEditor.h"
+#include "engine/Engine.h"
 #include "processor/TorvinDrumsProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -43,6 +44,114 @@ struct Hold
     }
     double longest() const { return us.empty() ? 0.0 : *std::max_element (us.begin(), us.end()); }
 };
+
+// Ticks that leave nothing new to show, timed together (one tick is a few microseconds, near
+// the clock's own cost).
+double idleTickMs (bxui::Root& root, int ticks)
+{
+    const double start = cpuSeconds();
+    for (int i = 0; i < ticks; ++i)
+        root.refreshAll();
+    return (cpuSeconds() - start) * 1000.0 / ticks;
+}
+
+// Installed on the editor, counts the repaints that reach the window (in place of the window's
+// own painting, so only while ticks are timed).
+struct RepaintCount : juce::CachedComponentImage
+{
+    explicit RepaintCount (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++areas;
+        pixels += (double) area.getWidth() * area.getHeight();
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    int areas = 0;
+    double pixels = 0.0;
+};
+
+struct PlayingTicks
+{
+    double meanMs = 0.0, medianMs = 0.0, longestMs = 0.0;
+    int stepMoves = 0, hits = 0; // ticks on which the selected track's step moved, hits on all tracks
+    int repaints = 0;            // areas the ticks asked to repaint
+    double repaintedShare = 0.0; // of the window, per tick on average
+};
+
+// The transport plays; between two ticks the processor renders the 33 ms of audio a tick stands
+// for, as the audio thread would. Only the tick itself is timed.
+PlayingTicks timePlayingTicks (TorvinDrumsProcessor& processor, juce::Component& editor, bxui::Root& root, int ticks)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const int samplesPerTick = (int) (sampleRate * bxui::Root::tickMs / 1000.0);
+    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
+                                     blockSize);
+    juce::MidiBuffer midi;
+    const auto render = [&] {
+        for (int done = 0; done < samplesPerTick; done += blockSize)
+        {
+            const int n = juce::jmin (blockSize, samplesPerTick - done);
+            buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+            buffer.clear();
+            midi.clear();
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    auto& engine = processor.engine;
+    engine.playRequested.store (true);
+    for (int i = 0; i < 30; ++i)
+    {
+        render();
+        root.refreshAll();
+    }
+
+    PlayingTicks result;
+    std::vector<double> ms;
+    ms.reserve ((size_t) ticks);
+    const auto triggers = [&engine] {
+        int total = 0;
+        for (auto& count : engine.triggerCounts)
+            total += count.load();
+        return total;
+    };
+    const int firstTriggers = triggers();
+    auto* count = new RepaintCount (editor);
+    editor.setCachedComponentImage (count);
+    count->areas = 0;
+    count->pixels = 0.0;
+    int lastStep = -2;
+    for (int i = 0; i < ticks; ++i)
+    {
+        render();
+        const double start = cpuSeconds();
+        root.refreshAll();
+        ms.push_back ((cpuSeconds() - start) * 1000.0);
+        const int step = engine.currentSteps[root.ctx.selectedTrack()].load();
+        result.stepMoves += step != lastStep ? 1 : 0;
+        lastStep = step;
+    }
+    result.hits = triggers() - firstTriggers;
+    result.repaints = count->areas;
+    result.repaintedShare = count->pixels / ((double) editor.getWidth() * editor.getHeight() * ticks);
+    editor.setCachedComponentImage (nullptr);
+    engine.playRequested.store (false);
+    render();
+    root.refreshAll();
+
+    for (const double t : ms)
+        result.meanMs += t / (double) ms.size();
+    std::sort (ms.begin(), ms.end());
+    result.medianMs = ms[ms.size() / 2];
+    result.longestMs = ms.back();
+    return result;
+}
 
 struct ScanTimes
 {
@@ -116,33 +225,61 @@ int main()
     juce::ScopedJuceInitialiser_GUI juce;
     {
         TorvinDrumsProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
         TorvinDrumsEditor editor (processor);
         auto& root = *editor.root;
+        // Visible as in its window, so that repaints travel up to it; off the desktop all the same.
+        editor.setVisible (true);
         for (int i = 0; i < 50; ++i)
             root.refreshAll();
 
         constexpr int ticks = 2000;
-        double start = cpuSeconds();
-        for (int i = 0; i < ticks; ++i)
-            root.refreshAll();
-        const double tickMs = (cpuSeconds() - start) * 1000.0 / ticks;
+        const double tickMs = idleTickMs (root, ticks);
+        root.ctx.padMode = bxui::PadGrid::patternMode;
+        const double patternModeTickMs = idleTickMs (root, ticks);
+        root.ctx.padMode = bxui::PadGrid::stepMode;
+        root.refreshAll();
 
         juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        const auto paint = [&] {
-            juce::Graphics g (image);
-            editor.paintEntireComponent (g, true);
-        };
-        paint();
-        constexpr int paints = 40;
-        start = cpuSeconds();
-        for (int i = 0; i < paints; ++i)
+        const auto paintMs = [&] {
+            const auto paint = [&] {
+                juce::Graphics g (image);
+                editor.paintEntireComponent (g, true);
+            };
             paint();
-        const double paintMs = (cpuSeconds() - start) * 1000.0 / paints;
+            constexpr int paints = 40;
+            const double start = cpuSeconds();
+            for (int i = 0; i < paints; ++i)
+                paint();
+            return (cpuSeconds() - start) * 1000.0 / paints;
+        };
+        const double faceplatePaintMs = paintMs();
+        constexpr int seqPage = 1;
+        root.showPage (seqPage);
+        const double pagePaintMs = paintMs();
+        root.showPage (-1);
+
+        constexpr int playingTicks = 600;
+        const auto playing = timePlayingTicks (processor, editor, root, playingTicks);
+        root.showPage (seqPage);
+        const auto playingPage = timePlayingTicks (processor, editor, root, playingTicks);
+        root.showPage (-1);
 
         std::printf ("Editor (message thread, CPU time)\n");
         std::printf ("  refreshAll tick, nothing changed: %.4f ms (aim: at most 0.5 ms)\n", tickMs);
+        std::printf ("    with the pads in PATTERN mode (content scan every sixth tick): %.4f ms\n", patternModeTickMs);
+        std::printf ("  refreshAll tick, default project playing: %.4f ms mean, %.4f median, %.4f longest (aim: at most 2 ms)\n",
+                     playing.meanMs, playing.medianMs, playing.longestMs);
+        std::printf ("    (%d ticks: %d hits, the selected track's step moved on %d ticks, %.1f repaints per tick covering %.1f %%"
+                     " of the window)\n",
+                     playingTicks, playing.hits, playing.stepMoves, (double) playing.repaints / playingTicks,
+                     100.0 * playing.repaintedShare);
+        std::printf ("    with the SEQUENCER page open: %.4f ms mean, %.4f median, %.4f longest\n", playingPage.meanMs,
+                     playingPage.medianMs, playingPage.longestMs);
         std::printf ("  full paint at %d x %d into an image: %.2f ms (aim: at most 16 ms)\n", editor.getWidth(),
-                     editor.getHeight(), paintMs);
+                     editor.getHeight(), faceplatePaintMs);
+        std::printf ("    with the SEQUENCER page open: %.2f ms\n", pagePaintMs);
 
         {
             const juce::SpinLock::ScopedLockType lock (processor.engine.modelLock);
