@@ -1,7 +1,6 @@
 #include "editor/TorvinDrumsEditor.h"
 
 #include "engine/Engine.h"
-#include "model/Instruments.h"
 #include "processor/TorvinDrumsProcessor.h"
 
 namespace
@@ -106,10 +105,7 @@ void TorvinDrumsEditor::filesDropped (const juce::StringArray& files, int, int)
             continue;
 
         const int t = ctx.selectedTrack();
-        const auto& model = bx::instrumentModel (juce::roundToInt (ctx.liveTrackValue (t, bx::TrackParam::inst)));
-        if (model.family != bx::ModelFamily::Sample)
-            processor.setTrackModel (t, bx::findInstrumentModel ("Sampler"));
-        processor.setTrackParameter (t, bx::TrackParam::sample, (float) slot);
+        ctx.playSampleOnTrack (t, slot);
         ctx.showMessage (file.getFileName() + " loaded into slot " + juce::String (slot + 1) + " and onto track "
                          + juce::String (t + 1));
         firstSample = false;

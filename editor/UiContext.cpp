@@ -133,6 +133,42 @@ void UiContext::restoreWorkingDirectory()
     workingDirectoryBeforeDialog = juce::File();
 }
 
+void UiContext::playSampleOnTrack (int track, int slot)
+{
+    if (modelOf (track).family != bx::ModelFamily::Sample)
+        processor->setTrackModel (track, bx::findInstrumentModel ("Sampler"));
+    processor->setTrackParameter (track, bx::TrackParam::sample, (float) slot);
+}
+
+void UiContext::chooseSampleFile (int slot, bool alsoOnTrack)
+{
+    auto chooser = std::make_unique<juce::FileChooser> ("Load a sample", juce::File(),
+                                                        processor->formatManager.getWildcardForAllFormats(), true);
+    openFileDialog (std::move (chooser), juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                    sampleFileCompletion (slot, alsoOnTrack));
+}
+
+std::function<void (const juce::File&)> UiContext::sampleFileCompletion (int slot, bool alsoOnTrack)
+{
+    const int track = alsoOnTrack ? selectedTrack() : -1;
+    return [this, slot, track] (const juce::File& chosen) {
+        // Cancelled, or a folder: nothing at all.
+        if (chosen.getFullPathName().isEmpty() || chosen.isDirectory())
+            return;
+        int used = -1;
+        const auto error = processor->importSample (chosen, used, slot);
+        if (error.isNotEmpty())
+        {
+            showMessage (error);
+            return;
+        }
+        selectedPoolSlot = used;
+        if (track >= 0)
+            playSampleOnTrack (track, used);
+        showMessage (chosen.getFileName() + " loaded into slot " + juce::String (used + 1));
+    };
+}
+
 int UiContext::selectedTrack() const { return juce::jlimit (0, bx::kNumTracks - 1, engine->selectedTrack.load()); }
 
 int UiContext::currentPattern() const

@@ -93,6 +93,18 @@ public:
     void fileDialogFinished (const juce::File& chosen);
     void closeFileDialog();
 
+    // Plays pool slot `slot` on track: a track whose instrument is not of the Sample family first
+    // becomes a "Sampler" (whose macros replace the track's), then points at the slot.
+    void playSampleOnTrack (int track, int slot);
+    // The sample dialog (LOAD... of the track page, the samples page): the chosen audio file goes
+    // into pool slot `slot` (-1: the first free one) and, when alsoOnTrack, onto the track that is
+    // selected now. Opens as the one file dialog and returns at once.
+    void chooseSampleFile (int slot, bool alsoOnTrack);
+    // What that dialog does with the chosen file. The track is taken when this is made: the editor
+    // keeps running while the dialog is open, and a track selected meanwhile must not lose its
+    // instrument. Only the context's own dialog holds it, so it never runs after the editor closed.
+    std::function<void (const juce::File&)> sampleFileCompletion (int slot, bool alsoOnTrack);
+
     // The first lock on param among a step's used entries, or null.
     static const bx::StepLock* findLock (const bx::Step& step, int param);
     static bx::StepLock* findLock (bx::Step& step, int param);
