@@ -7,6 +7,7 @@
 #include "editor/pages/SeqPage.h"
 #include "editor/pages/SettingsPage.h"
 #include "editor/pages/SongPage.h"
+#include "editor/pages/TrackPage.h"
 #include "model/Instruments.h"
 
 namespace bxui
@@ -15,7 +16,7 @@ Overlay::Overlay (UiContext* context, std::function<void (int)> showPageCallback
     : ctx (context), showPage (std::move (showPageCallback))
 {
     // One line per page, in tab order; a page that is not built yet is a plain Page.
-    pages.add (new Page (ctx)); // TRACK: TrackPage (ctx, showPage)
+    pages.add (new TrackPage (ctx, showPage));
     pages.add (new SeqPage (ctx));
     pages.add (new FxPage (ctx));
     pages.add (new MasterPage (ctx));

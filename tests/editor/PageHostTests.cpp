@@ -155,11 +155,16 @@ TEST (PageHost, HeaderRepaintsWhenTheSelectedTrackOrItsModelChanges)
     auto& log = bxtest::RepaintLog::on (host);
     const juce::Rectangle<int> header (0, 0, 1360, 40);
 
+    // The open page repaints what it shows of the track itself: only the header's areas count here.
     const auto repaintsAfter = [&] (auto change) {
         change();
         log.areas.clear();
         host.refresh();
-        return log.areas;
+        std::vector<juce::Rectangle<int>> inHeader;
+        for (const auto& area : log.areas)
+            if (area.getY() < bxui::Overlay::headerHeight)
+                inHeader.push_back (area);
+        return inHeader;
     };
     using Areas = std::vector<juce::Rectangle<int>>;
 
@@ -239,7 +244,12 @@ TEST (PageHost, DrawsOverTheFaceplate)
             differs = empty.getPixelAt (x, y) != renamed.getPixelAt (x, y);
     EXPECT_TRUE (differs);
 
-    fillWithEveryKind (*root.overlay.pages[0], &rig.ctx());
+    // A plain page in the track page's place, with one of every kind of item.
+    auto* plain = new bxui::Page (&rig.ctx());
+    root.overlay.pages.set (0, plain);
+    root.overlay.addChildComponent (plain);
+    plain->setBounds (bxui::Overlay::pageBounds);
+    fillWithEveryKind (*plain, &rig.ctx());
     root.showPage (0);
     bxtest::keepShot (bxtest::snapshot (root), "page-host-every-adder");
     EXPECT_EQ (root.overlay.pages[0]->sections[0].title, "SOUND  -  TRACK 1");
