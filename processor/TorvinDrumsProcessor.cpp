@@ -1,5 +1,6 @@
 #include "processor/TorvinDrumsProcessor.h"
 
+#include "KelvaneIdentity.h"
 #include "model/FactoryKits.h"
 #include "model/ParamLayout.h"
 #include "model/Params.h"
@@ -91,7 +92,7 @@ TorvinDrumsProcessor::~TorvinDrumsProcessor()
     const juce::ScopedLock waitForTick (stateLock);
 }
 
-const juce::String TorvinDrumsProcessor::getName() const { return "Kelvane Drums"; }
+const juce::String TorvinDrumsProcessor::getName() const { return bx::kProductName; }
 double TorvinDrumsProcessor::getTailLengthSeconds() const { return 6.0; }
 bool TorvinDrumsProcessor::acceptsMidi() const { return true; }
 bool TorvinDrumsProcessor::producesMidi() const { return true; }

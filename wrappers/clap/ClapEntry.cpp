@@ -1,23 +1,23 @@
 #include "wrappers/clap/ClapAdapter.h"
 
+#include "KelvaneIdentity.h"
+
 #include <cstring>
 
 namespace
 {
-constexpr const char* kPluginId = "com.quenbrel.kelvane-drums";
-
 const char* const features[] = { "instrument", "drum-machine", "sampler", "stereo", nullptr };
 
 const clap_plugin_descriptor_t descriptor {
     clapabi::kVersion,
-    kPluginId,
-    "Kelvane Drums", // name
-    "Quenbrel",      // vendor
-    "",              // url
-    "",              // manual url
-    "",              // support url
-    "1.0.0",
-    "Kelvane Drums", // description
+    bx::kClapPluginId,
+    bx::kProductName,
+    bx::kVendorName,
+    "", // url
+    "", // manual url
+    "", // support url
+    bx::kVersionString,
+    bx::kProductName, // description
     features,
 };
 
@@ -28,7 +28,7 @@ const clap_plugin_factory_t factory {
     },
     [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId) -> const clap_plugin_t* {
         // No host call may happen here; the instance reaches the host from init on.
-        if (host == nullptr || host->clap_version.major < 1 || pluginId == nullptr || std::strcmp (pluginId, kPluginId) != 0)
+        if (host == nullptr || host->clap_version.major < 1 || pluginId == nullptr || std::strcmp (pluginId, bx::kClapPluginId) != 0)
             return nullptr;
         try
         {
