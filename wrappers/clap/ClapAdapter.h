@@ -1,10 +1,22 @@
 #pragma once
 
+// The CLAP plug-in: an adapter from the CLAP C interface (ClapAbi.h) to one JUCE processor. The
+// class is declared here; its methods live in one file per part:
+//   ClapAdapter.cpp      lifecycle: the plug-in object, init, activation, extension lookup
+//   ClapProcessing.cpp   process: events, segments, audio and MIDI to and from the processor
+//   ClapPorts.cpp        audio and note ports
+//   ClapParams.cpp       parameters, host changes in, the plug-in's own edits out
+//   ClapState.cpp        state save and load
+//   ClapMessageLoop.cpp  JUCE's message loop on the host's main thread
+//   ClapGui.cpp          the editor in the host's window (class Gui, ClapGui.h)
+//   JuceEventLoop.cpp    the JUCE internals that message loop needs, kept in one place
+//   ClapEntry.cpp        clap_entry, the factory and the descriptor
+// ClapSupport.h holds what these files share, the extension tables among it.
+
 #include "wrappers/clap/ClapAbi.h"
 #include "wrappers/clap/ClapGui.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <array>
 #include <atomic>
@@ -14,6 +26,7 @@
 
 namespace bxclap
 {
+class JuceFdWatch;
 
 // Stable CLAP parameter id of a JUCE parameter id: hosts store it in automation and sessions, so
 // it depends only on the id text, never on the parameter's position.
@@ -22,8 +35,7 @@ clap_id paramIdFor (const juce::String& parameterId);
 // One plug-in instance: a CLAP plug-in object in front of one JUCE processor. The host calls the
 // plug-in object; the adapter drives the processor only through juce::AudioProcessor.
 class Adapter final : private juce::AudioProcessorListener,
-                      private juce::AudioPlayHead,
-                      private juce::LinuxEventLoopInternal::Listener
+                      private juce::AudioPlayHead
 {
 public:
     Adapter (const clap_host_t* host, const clap_plugin_descriptor_t* descriptor);
@@ -100,6 +112,8 @@ private:
         uint32_t origin = 0; // block sample at which the event applies
     };
 
+    // Fills params and paramsById from the processor; false when it cannot be offered to a host.
+    bool buildParams();
     const Param* paramById (clap_id id) const noexcept;
     double plainValue (const Param& p, float normalised) const;
     void applyHostValue (const Param& p, double plain);
@@ -112,8 +126,11 @@ private:
     void renderSegment (const clap_process_t& process, uint32_t start, uint32_t length);
     void sendMidiOutput (const clap_output_events_t* out, uint32_t start, uint32_t length);
 
+    void startMessageLoop();
+    void stopMessageLoop();
     void pumpMessages();
     void syncFds();
+    void fdCallbacksChanged();
     void runMainThreadRequests();
 
     // juce::AudioProcessorListener
@@ -124,9 +141,6 @@ private:
 
     // juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override;
-
-    // juce::LinuxEventLoopInternal::Listener
-    void fdCallbacksChanged() override;
 
     clap_plugin_t plugin {};
     const clap_host_t* const host;
@@ -171,7 +185,7 @@ private:
     // Message loop on the host's main thread.
     clap_id timerId = clapabi::kInvalidId;
     std::vector<int> registeredFds;
-    bool listeningForFds = false;
+    std::unique_ptr<JuceFdWatch> fdWatch; // while the host serves file descriptors
     std::atomic<bool> fdsChanged { false };
     std::atomic<bool> rescanInfoPending { false };
     std::atomic<bool> markDirtyPending { false };
