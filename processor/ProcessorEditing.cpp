@@ -1,3 +1,7 @@
+// The editing interface that the editor, the controller links and the recorder call: songs and
+// the chain, patterns and track sequences, kits, and parameter changes sent to the host as
+// gestures.
+
 #include "processor/TorvinDrumsProcessor.h"
 
 #include "model/BeatGenerator.h"
@@ -11,12 +15,6 @@
 
 namespace
 {
-
-int nearestInt (float value) noexcept
-{
-    return (int) std::nearbyint (value);
-}
-
 // A plain value set on one parameter inside one change gesture; a change below 1e-7
 // (normalised) sends nothing.
 void setWithGesture (juce::RangedAudioParameter& parameter, float value)
@@ -70,7 +68,7 @@ void TorvinDrumsProcessor::generatePattern (int pattern, int genre, float comple
 {
     int roles[bx::kNumTracks];
     for (int t = 0; t < bx::kNumTracks; ++t)
-        roles[t] = bx::instrumentModel (nearestInt (paramValues[(size_t) (t * bx::kNumTrackParams)]->load())).roleIndex();
+        roles[t] = bx::instrumentModel (trackModel (t)).roleIndex();
 
     auto fresh = std::make_unique<bx::Pattern>();
 
@@ -154,7 +152,7 @@ void TorvinDrumsProcessor::storeCurrentKit()
     bx::Kit copy = project->kits[kit];
     for (int t = 0; t < bx::kNumTracks; ++t)
         for (int p = 0; p < bx::kNumTrackParams; ++p)
-            copy.values[t][p] = paramValues[(size_t) (t * bx::kNumTrackParams + p)]->load();
+            copy.values[t][p] = trackValue (t, p);
 
     const juce::SpinLock::ScopedLockType lock (engine.modelLock);
     project->kits[kit] = copy;
@@ -226,7 +224,7 @@ void TorvinDrumsProcessor::setTrackModel (int track, int model)
 
     if (record.family == bx::ModelFamily::Sample)
     {
-        const int slot = nearestInt (paramValues[(size_t) (track * bx::kNumTrackParams + bx::TrackParam::sample)]->load());
+        const int slot = (int) std::nearbyint (trackValue (track, bx::TrackParam::sample));
         if (poolSample (juce::jlimit (0, bx::kPoolSlots - 1, slot)) == nullptr)
             setTrackParameter (track, bx::TrackParam::sample, record.params[bx::SampleParam::mode] > 0.5f ? 0.0f : 1.0f);
     }
@@ -234,10 +232,10 @@ void TorvinDrumsProcessor::setTrackModel (int track, int model)
 
 void TorvinDrumsProcessor::setTrackParameter (int track, int parameter, float value)
 {
-    setWithGesture (*params[(size_t) (track * bx::kNumTrackParams + parameter)], value);
+    setWithGesture (trackParameter (track, parameter), value);
 }
 
 void TorvinDrumsProcessor::setGlobalParameter (int index, float value)
 {
-    setWithGesture (*params[(size_t) (kFirstGlobalParam + index)], value);
+    setWithGesture (globalParameter (index), value);
 }

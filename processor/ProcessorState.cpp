@@ -1,3 +1,6 @@
+// Plug-in state and project files: the state tree written and read, project files on disk, and
+// the new project.
+
 #include "processor/TorvinDrumsProcessor.h"
 
 #include "model/FactoryKits.h"
@@ -267,8 +270,8 @@ void TorvinDrumsProcessor::newProject()
     applyKit (&fresh->kits[0].values[0][0]);
     fresh.reset();
 
-    for (int i = kFirstGlobalParam; i < kNumHostParams; ++i)
-        params[(size_t) i]->setValueNotifyingHost (params[(size_t) i]->getDefaultValue());
+    for (int g = 0; g < bx::kNumGlobalParams; ++g)
+        globalParameter (g).setValueNotifyingHost (globalParameter (g).getDefaultValue());
 
     ++stateGeneration;
 }

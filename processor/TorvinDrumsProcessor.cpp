@@ -1,3 +1,8 @@
+// The processor's core: buses, construction and destruction, the small host queries, preparing
+// and processing blocks, and the 20 ms housekeeping timer. The other parts of the class are in
+// ProcessorState.cpp, ProcessorEditing.cpp, ProcessorControllerLinks.cpp,
+// ProcessorSamplePool.cpp, ProcessorFactorySamples.cpp and ProcessorRecording.cpp.
+
 #include "processor/TorvinDrumsProcessor.h"
 
 #include "KelvaneIdentity.h"
@@ -57,7 +62,7 @@ TorvinDrumsProcessor::TorvinDrumsProcessor()
         for (int p = 0; p < bx::kNumTrackParams; ++p)
         {
             const auto id = bx::trackParamId (t, p);
-            const int index = t * bx::kNumTrackParams + p;
+            const int index = trackParamIndex (t, p);
             params[(size_t) index] = valueTreeState.getParameter (id);
             paramValues[(size_t) index] = valueTreeState.getRawParameterValue (id);
         }
@@ -65,8 +70,8 @@ TorvinDrumsProcessor::TorvinDrumsProcessor()
     for (int g = 0; g < bx::kNumGlobalParams; ++g)
     {
         const juce::String id (bx::globalParamDescriptor (g).id);
-        params[(size_t) (kFirstGlobalParam + g)] = valueTreeState.getParameter (id);
-        paramValues[(size_t) (kFirstGlobalParam + g)] = valueTreeState.getRawParameterValue (id);
+        params[(size_t) globalParamIndex (g)] = valueTreeState.getParameter (id);
+        paramValues[(size_t) globalParamIndex (g)] = valueTreeState.getRawParameterValue (id);
     }
     jassert (std::find (params.begin(), params.end(), nullptr) == params.end());
     jassert (std::find (paramValues.begin(), paramValues.end(), nullptr) == paramValues.end());
@@ -171,7 +176,7 @@ void TorvinDrumsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int i = 0; i < kNumTrackValues; ++i)
         trackParams[i] = paramValues[(size_t) i]->load (std::memory_order_relaxed);
     for (int g = 0; g < bx::kNumGlobalParams; ++g)
-        globalParams[g] = paramValues[(size_t) (kFirstGlobalParam + g)]->load (std::memory_order_relaxed);
+        globalParams[g] = paramValues[(size_t) globalParamIndex (g)]->load (std::memory_order_relaxed);
 
     bx::RenderContext context;
     context.offline = isNonRealtime();
@@ -238,6 +243,17 @@ void TorvinDrumsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
         context.hostPpq += m * ppqPerSample;
     }
+}
+
+int TorvinDrumsProcessor::trackModel (int track) const
+{
+    return (int) std::nearbyint (trackValue (track, bx::TrackParam::inst));
+}
+
+void TorvinDrumsProcessor::showStatus (const juce::String& text)
+{
+    if (onStatusMessage)
+        onStatusMessage (text);
 }
 
 void TorvinDrumsProcessor::timerCallback()

@@ -24,6 +24,10 @@ public:
     static constexpr int kNumHostParams = kNumTrackValues + bx::kNumGlobalParams; // 341
     static constexpr int kFirstGlobalParam = kNumTrackValues;
 
+    // Where a parameter sits in params and paramValues: track t's parameter p, global parameter g.
+    static constexpr int trackParamIndex (int track, int parameter) noexcept { return track * bx::kNumTrackParams + parameter; }
+    static constexpr int globalParamIndex (int index) noexcept { return kFirstGlobalParam + index; }
+
     // States and project files above this size are refused unread.
     static constexpr size_t kMaxStateBytes = 64u * 1024u * 1024u;
 
@@ -170,6 +174,18 @@ protected:
     virtual void renderChunk (bx::RenderContext& context, const float* trackParams, const float* globalParams);
 
 private:
+    static constexpr const char* poolFullMessage = "The sample pool is full (64 slots). Clear a slot first.";
+
+    juce::RangedAudioParameter& trackParameter (int track, int parameter) const { return *params[(size_t) trackParamIndex (track, parameter)]; }
+    juce::RangedAudioParameter& globalParameter (int index) const { return *params[(size_t) globalParamIndex (index)]; }
+    // Live plain values, as the next render will read them.
+    float trackValue (int track, int parameter) const { return paramValues[(size_t) trackParamIndex (track, parameter)]->load(); }
+    float globalValue (int index) const { return paramValues[(size_t) globalParamIndex (index)]->load(); }
+    // The instrument model that track plays: its live "inst" value, rounded to the nearest.
+    int trackModel (int track) const;
+
+    // Hands text to onStatusMessage when the editor has set it. Message thread only.
+    void showStatus (const juce::String& text);
     // Links the engine to the map and reads "Controller.txt" when it exists.
     void openControllerLinks();
     // One parameter of knobsToSend per timer tick.
