@@ -15,7 +15,8 @@
 #include <vector>
 
 // The processor that the standalone wrapper and the plug-in clients create, one per instance.
-// The editor reads and writes its public members directly and calls the editing methods below.
+// The editor calls the methods below and reads and writes the members shared with it directly;
+// the rest is private. Its methods live in a file per part (see TorvinDrumsProcessor.cpp).
 class TorvinDrumsProcessor : public juce::AudioProcessor,
                              public juce::Timer
 {
@@ -133,41 +134,51 @@ public:
     void drainControllerFifo();
     void sendKnobsToHost();
 
-    // Members, in construction order --------------------------------------------------------
-    juce::AudioProcessorValueTreeState valueTreeState;
+    // Shared with the editor ---------------------------------------------------------------
+    // The editor reads and writes these directly, on the message thread. Each note says who
+    // else writes the member and on which thread. The members are constructed in this order
+    // and then the private ones below; the constructor's body fills them.
+
+    // The renderer, run by processBlock on the audio thread. Its shared fields say who writes
+    // them; engine.modelLock guards the project.
     bx::Engine engine;
+    // Links to the 341 host parameters, set by the constructor. Their values change through
+    // JUCE's parameter objects: hosts on their threads, the editing methods on the message thread.
     std::array<juce::RangedAudioParameter*, kNumHostParams> params {};
+    // WAV, AIFF, FLAC, Ogg and MP3, registered by the constructor; import reads files with it.
     juce::AudioFormatManager formatManager;
+    // Set and cleared by the editor's root component; called only on the message thread.
     std::function<void (const juce::String&)> onStatusMessage;
+    // Written by learning, reset and unlink (message thread), entry by entry as atomics; the
+    // render reads the note links on the audio thread.
     ControllerMap controllerMap;
-    juce::File controllerFile;
+    // Raised by readState (the host's state thread) and newProject (message thread).
     std::atomic<int> stateGeneration { 0 };
-    qm::BankUser bankUser;
+    // One heap block, engine.model, made by the constructor. Written under engine.modelLock by
+    // the editing and new-project methods (message thread) and readState (the host's state
+    // thread); read by the render on the audio thread.
     std::unique_ptr<bx::Project> project;
+    // The parameters' plain values, indexed like params: written by JUCE's parameter objects on
+    // whichever thread sets a value, read lock-free by processBlock on the audio thread.
     std::array<std::atomic<float>*, kNumHostParams> paramValues {};
-    // Atomic because a host may restore a state on its own thread while the editor reads it.
+    // The kit being edited (kit X): written by selectKit and newProject (message thread) and by
+    // readState (the host's state thread), hence atomic.
     std::atomic<int> currentKit { 0 };
+    // Null while empty: written by the copy methods, message thread only.
     std::unique_ptr<bx::Kit> kitClipboard;
     std::unique_ptr<bx::Pattern> patternClipboard;
     std::unique_ptr<bx::TrackSeq> trackClipboard;
-    // Written only by setPoolSlot, under poolLock (the message thread, or a host's thread while it
-    // restores a state).
+    // Written only by setPoolSlot under poolLock (message thread, or a host's thread restoring a
+    // state); the editor copies slots through poolSample; the render sees engine.samples instead.
     std::array<std::shared_ptr<bx::SampleData>, bx::kPoolSlots> samplePool;
-    std::vector<RetiredSample> retiredSamples;
-    std::vector<float> inputScratch[2];
-    int chunkSize = 2048;
-    int recordingCounter = 1;
+    // Targets still to learn, front first: written by startLearning and the timer (message thread).
     juce::Array<int> learnQueue;
-    juce::Array<int> learnUsedControls;
+    // Parameters still to announce: filled by sendKnobsToHost, one taken per tick by the timer
+    // (message thread).
     juce::Array<juce::RangedAudioParameter*> knobsToSend;
 
-    // Hosts may restore a state on their own thread while the timer runs on the message thread:
-    // this serialises state save and restore with the timer and every change of the pool.
-    // Never taken on the audio thread.
-    juce::CriticalSection stateLock;
-    // Guards only the copying and writing of samplePool's references, so the editor never waits
-    // for a state load's file reading. Never taken on the audio thread; nothing is freed under it.
-    mutable juce::CriticalSection poolLock;
+    // The processor tests reach the private members through this (tests/support).
+    struct TestProbe;
 
 protected:
     // One engine render; every chunk of processBlock goes through here.
@@ -190,6 +201,34 @@ private:
     void openControllerLinks();
     // One parameter of knobsToSend per timer tick.
     void announceNextKnob();
+
+    // The processor's own ----------------------------------------------------------------------
+
+    // The 341 host parameters and their state tree; reached through params, paramValues and the
+    // state methods.
+    juce::AudioProcessorValueTreeState valueTreeState;
+    // "Controller.txt" in the data folder, or the empty file: set by the constructor.
+    juce::File controllerFile;
+    // Keeps the shared wavetable bank alive as long as the processor.
+    qm::BankUser bankUser;
+    // Replaced pool samples: appended by setPoolSlot, freed by the timer, both under stateLock.
+    std::vector<RetiredSample> retiredSamples;
+    // Copies of the input bus and the largest chunk: sized by prepareToPlay under
+    // engine.modelLock, used by processBlock on the audio thread.
+    std::vector<float> inputScratch[2];
+    int chunkSize = 2048;
+    // The number in the next recording's name: finishRecording, on the timer.
+    int recordingCounter = 1;
+    // Controls linked in the current learning pass: the timer (message thread).
+    juce::Array<int> learnUsedControls;
+
+    // Hosts may restore a state on their own thread while the timer runs on the message thread:
+    // this serialises state save and restore with the timer and every change of the pool.
+    // Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+    // Guards only the copying and writing of samplePool's references, so the editor never waits
+    // for a state load's file reading. Never taken on the audio thread; nothing is freed under it.
+    mutable juce::CriticalSection poolLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvinDrumsProcessor)
 };

@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <cmath>
 #include <iterator>
@@ -19,7 +20,7 @@ struct Target
     ~Target() { folder.deleteRecursively(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    TorvinDrumsProcessor processor;
+    TorvinDrumsProcessor::TestProbe processor;
     juce::File folder = juce::File::createTempFile ("kelvane-fuzz-import");
 };
 

@@ -7,6 +7,7 @@
 #include "model/ProjectDocument.h"
 #include "processor/ControllerLinks.h"
 #include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -112,7 +113,7 @@ void writeProjectDocuments (const juce::File& folder)
 
 void writePluginStates (const juce::File& folder)
 {
-    TorvinDrumsProcessor processor;
+    TorvinDrumsProcessor::TestProbe processor;
     auto tree = processor.writeState();
     tree.setProperty ("project", smallDocument (1), nullptr);
 

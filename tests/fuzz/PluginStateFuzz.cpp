@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <array>
 #include <cmath>
@@ -73,7 +74,7 @@ struct Target
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    TorvinDrumsProcessor processor;
+    TorvinDrumsProcessor::TestProbe processor;
     Snapshot before;
 };
 } // namespace

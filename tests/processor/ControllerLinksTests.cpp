@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         ControllerLinks::SetUp();
-        p = std::make_unique<TorvinDrumsProcessor>();
+        p = std::make_unique<ProcessorProbe>();
         p->onStatusMessage = [this] (const juce::String& text) { messages.add (text); };
     }
     void TearDown() override
@@ -110,7 +110,7 @@ protected:
         ControllerLinks::TearDown();
     }
 
-    std::unique_ptr<TorvinDrumsProcessor> p;
+    std::unique_ptr<ProcessorProbe> p;
     juce::StringArray messages;
 };
 } // namespace
@@ -287,7 +287,7 @@ TEST (ControllerFile, TextRoundTrip)
 TEST_F (ControllerLinks, ConstructionReadsTheFileAndLinksTheEngine)
 {
     {
-        TorvinDrumsProcessor p;
+        ProcessorProbe p;
         EXPECT_EQ (p.engine.controllerMap, p.controllerMap.data());
         EXPECT_EQ (p.controllerFile, linksFile());
         EXPECT_EQ (linkedEntries (p.controllerMap), kDefaultLinks);

@@ -119,7 +119,7 @@ TEST (ProcessorCore, HostFacingAnswers)
 
 TEST (ProcessorCore, ThreeHundredFortyOneParametersInOrderWithIdsAndDefaults)
 {
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     const auto& list = p.getParameters();
     ASSERT_EQ (list.size(), 341);
 
@@ -174,7 +174,7 @@ TEST (ProcessorCore, PrepareSizesChunksAndScratch)
         int announced, chunk;
     } cases[] = { { 1, 2048 }, { 512, 2048 }, { 2048, 2048 }, { 3000, 3000 }, { 8192, 8192 } };
 
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     for (const auto& c : cases)
     {
         prepare (p, 48000.0, c.announced);

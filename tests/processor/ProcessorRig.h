@@ -3,7 +3,7 @@
 // Shared pieces of the processor tests: a processor that records every chunk it hands to the
 // engine, a play head with a settable position, and a listener that counts host notifications.
 
-#include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +24,7 @@ struct RecordedChunk
     float* trackOut[bx::kNumTracks][2] {};
 };
 
-struct RecordingProcessor : TorvinDrumsProcessor
+struct RecordingProcessor : ProcessorProbe
 {
     std::vector<RecordedChunk> chunks;
     bool renderEngine = true;

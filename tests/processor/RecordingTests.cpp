@@ -18,7 +18,7 @@ namespace
 struct RecordingFixture : ::testing::Test
 {
     TempHome home;
-    std::unique_ptr<TorvinDrumsProcessor> p;
+    std::unique_ptr<ProcessorProbe> p;
     juce::StringArray messages;
 
     void SetUp() override { makeProcessor (true); }
@@ -27,7 +27,7 @@ struct RecordingFixture : ::testing::Test
     {
         if (withMusic)
             home.music().createDirectory();
-        p = std::make_unique<TorvinDrumsProcessor>();
+        p = std::make_unique<ProcessorProbe>();
         p->onStatusMessage = [this] (const juce::String& m) { messages.add (m); };
     }
 

@@ -213,7 +213,7 @@ TEST (SamplePool, RefusedImportsNameTheFileAndLeaveThePoolAlone)
         { noFrames, "none is empty" },
     };
 
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     const auto before = poolPointers (p);
     for (const auto& c : cases)
     {
@@ -397,7 +397,7 @@ TEST (SamplePool, NonFiniteAudioBecomesSilence)
 
 TEST (SamplePool, ReplacingASampleStopsVoicesAndRetiresIt)
 {
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     EXPECT_EQ (p.firstFreePoolSlot(), 3);
 
     // Filling an empty slot stops nothing.
@@ -441,7 +441,7 @@ TEST (SamplePool, ImportChoosesItsSlotAndRefusesAFullPool)
     const auto file = home.folder.getChildFile ("kick.wav");
     ASSERT_TRUE (writeAudio (wav, file, 1, 500, 44100.0, 16, [] (int, int) { return 0.5f; }));
 
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     int used = -1;
     ASSERT_EQ (p.importSample (file, used, 5), "");
     EXPECT_EQ (used, 5);
@@ -489,7 +489,7 @@ TEST (SamplePool, RetiredSamplesAreFreedAfterThreeSeconds)
         { 100000u, 0xfffffff0u, true }, // only just "in the past" after wrapping: long gone
     };
 
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.retiredAt << " + " << c.age);
@@ -533,7 +533,7 @@ TEST (SamplePool, RetiredSamplesAreFreedAfterThreeSeconds)
 // reading freed memory when it came back. The sample now waits for the voice to finish.
 TEST (SamplePool, ARetiredSampleOutlivesTheVoiceThatPlaysIt)
 {
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     prepare (p, 48000.0, 512);
 
     auto sample = std::make_shared<bx::SampleData>();
@@ -585,7 +585,7 @@ TEST (SamplePool, ARetiredSampleOutlivesTheVoiceThatPlaysIt)
 
 TEST (SamplePool, TheTimerFreesRetiredSamples)
 {
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     std::weak_ptr<bx::SampleData> watch;
     {
         auto sample = dummySample ("old");

@@ -261,7 +261,7 @@ TEST (ProcessorState, NonFiniteParameterValuesBecomeDefaults)
 
 TEST (ProcessorState, RefusedStatesAndFilesChangeNothing)
 {
-    TorvinDrumsProcessor source;
+    ProcessorProbe source;
     makeDistinct (source);
     const auto baseTree = source.writeState();
     const auto base = bytesOf (baseTree);
@@ -604,7 +604,7 @@ TEST (ProcessorState, NewProjectResetsEverythingButTheSelectionPoolAndClipboards
 
 TEST (ProcessorState, RetiredSamplesAreFreedByTheTimerAfterThreeSeconds)
 {
-    TorvinDrumsProcessor p;
+    ProcessorProbe p;
     std::weak_ptr<bx::SampleData> watch;
     {
         auto sample = dummySample ("factory:3");
