@@ -1,6 +1,7 @@
 // What a host pays per plug-in scan: constructing and destroying the processor.
 
 #include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,10 +12,7 @@
 void runProcessorBench()
 {
     // Keep the benchmark away from a real user's data folder.
-    char home[] = "/tmp/kelvane-bench-home-XXXXXX";
-    if (mkdtemp (home) != nullptr)
-        setenv ("HOME", home, 1);
-    unsetenv ("XDG_MUSIC_DIR");
+    bxtest::useTemporaryHome ("kelvane-bench-home");
 
     juce::ScopedJuceInitialiser_GUI juce;
     auto time = [] (auto&& action) {

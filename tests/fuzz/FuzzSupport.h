@@ -7,22 +7,17 @@
 // member of its one static object: that object then ends after JUCE's own shut-down lists are
 // made and before they are destroyed.
 
+#include "tests/support/TemporaryHome.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace bxfuzz
 {
 // Nothing a target does may reach the real user's Music or config folders.
 inline void useTemporaryHome()
 {
-    std::string dir = "/tmp/kelvane-fuzz-home-XXXXXX";
-    if (char* made = ::mkdtemp (dir.data()))
-    {
-        ::setenv ("HOME", made, 1);
-        ::unsetenv ("XDG_MUSIC_DIR");
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
+    bxtest::useTemporaryHome ("kelvane-fuzz-home");
 }
 
 [[noreturn]] inline void fail (const char* what)

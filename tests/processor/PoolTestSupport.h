@@ -1,7 +1,9 @@
 #pragma once
 
-// Pieces shared by the sample pool and recording tests: a home folder of the test's own, and
+// Pieces shared by the sample pool, recording and state tests: a home folder of the test's own, and
 // audio files written with JUCE's own writers.
+
+#include "tests/support/TemporaryHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,12 +18,10 @@ namespace bxtest
 struct TempHome
 {
     TempHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvane-home", "", false))
     {
-        folder.createDirectory();
         if (const char* old = std::getenv ("HOME"))
             previous = old;
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        folder = juce::File (juce::String (useTemporaryHome ("kelvane-home")));
     }
     ~TempHome()
     {
@@ -32,8 +32,8 @@ struct TempHome
     juce::File music() const { return folder.getChildFile ("Music"); }
     juce::File dataFolder() const { return music().getChildFile ("Kelvane Drums"); }
 
-    juce::File folder;
     juce::String previous;
+    juce::File folder;
 };
 
 // Writes frames of audio with the given format's writer; value (channel, frame) gives the samples.

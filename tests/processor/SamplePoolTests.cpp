@@ -593,12 +593,16 @@ TEST (SamplePool, TheTimerFreesRetiredSamples)
         p.setPoolSlot (8, sample);
     }
     p.clearPoolSlot (8);
+    ASSERT_EQ (p.retiredSamples.size(), 1u);
+
     p.retiredSamples[0].retiredAt = juce::Time::getMillisecondCounter() - 2900u;
     p.timerCallback();
     EXPECT_FALSE (watch.expired());
+
     p.retiredSamples[0].retiredAt = juce::Time::getMillisecondCounter() - 3001u;
     p.timerCallback();
     EXPECT_TRUE (watch.expired());
+    EXPECT_TRUE (p.retiredSamples.empty());
 }
 
 TEST (SamplePool, FactorySamplesFillTheFirstThreeSlots)

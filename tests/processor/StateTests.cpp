@@ -1,3 +1,4 @@
+#include "PoolTestSupport.h"
 #include "ProcessorRig.h"
 
 #include "model/FactoryKits.h"
@@ -25,17 +26,11 @@ struct TempFolder
     juce::File folder;
 };
 
-// A WAV file of `frames` frames whose channel c holds value (c + 1) x 0.1 x (i % 7).
+// A 24-bit WAV file of `frames` frames whose channel c holds value (c + 1) x 0.1 x (i % 7).
 juce::File writeWav (const juce::File& file, int channels, int frames, double rate = 44100.0)
 {
-    juce::AudioBuffer<float> audio (channels, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (c, i, (float) (c + 1) * 0.1f * (float) (i % 7));
-    file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 24, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    writeAudio (wav, file, channels, frames, rate, 24, [] (int c, int i) { return (float) (c + 1) * 0.1f * (float) (i % 7); });
     return file;
 }
 
@@ -600,28 +595,6 @@ TEST (ProcessorState, NewProjectResetsEverythingButTheSelectionPoolAndClipboards
     for (int i = 0; i < TorvinDrumsProcessor::kNumHostParams; ++i)
         EXPECT_NEAR (plainValue (p, i), plainValue (fresh, i), 1e-5f * std::max (1.0f, std::abs (plainValue (fresh, i))))
             << p.params[(size_t) i]->paramID;
-}
-
-TEST (ProcessorState, RetiredSamplesAreFreedByTheTimerAfterThreeSeconds)
-{
-    ProcessorProbe p;
-    std::weak_ptr<bx::SampleData> watch;
-    {
-        auto sample = dummySample ("factory:3");
-        watch = sample;
-        p.setPoolSlot (3, sample);
-    }
-    p.clearPoolSlot (3);
-    ASSERT_EQ (p.retiredSamples.size(), 1u);
-
-    p.retiredSamples[0].retiredAt = juce::Time::getMillisecondCounter() - 2900;
-    p.timerCallback();
-    EXPECT_FALSE (watch.expired());
-
-    p.retiredSamples[0].retiredAt = juce::Time::getMillisecondCounter() - 3001;
-    p.timerCallback();
-    EXPECT_TRUE (watch.expired());
-    EXPECT_TRUE (p.retiredSamples.empty());
 }
 
 // Each restore replaces slot 5 while the editor copies the slot's reference: every copy is a

@@ -1,8 +1,7 @@
+#include "tests/support/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -13,23 +12,11 @@ struct JuceEnvironment : ::testing::Environment
     void TearDown() override { juce.reset(); }
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
-
-// Nothing a test does may reach the real user's Music or config folders.
-void useTemporaryHome()
-{
-    std::string dir = "/tmp/kelvane-test-home-XXXXXX";
-    if (char* made = ::mkdtemp (dir.data()))
-    {
-        ::setenv ("HOME", made, 1);
-        ::unsetenv ("XDG_MUSIC_DIR");
-        ::unsetenv ("XDG_CONFIG_HOME");
-    }
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    useTemporaryHome();
+    bxtest::useTemporaryHome ("kelvane-test-home");
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
