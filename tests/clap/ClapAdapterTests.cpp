@@ -10,12 +10,19 @@ extern "C" const clap_plugin_entry_t clap_entry;
 
 using namespace clapt;
 
+// The adapter is linked in: the module is this program, its entry the linked clap_entry.
+clapt::LoadedModule& clapt::loadedModule()
+{
+    static LoadedModule m { nullptr, &clap_entry,
+                            static_cast<const clap_plugin_factory_t*> (clap_entry.get_factory (clapabi::kPluginFactoryId)) };
+    return m;
+}
+
 namespace
 {
-const clap_plugin_factory_t* factory()
+class ClapAdapter : public PluginTest
 {
-    return static_cast<const clap_plugin_factory_t*> (clap_entry.get_factory (clapabi::kPluginFactoryId));
-}
+};
 
 juce::RangedAudioParameter* parameterWithId (juce::AudioProcessor& processor, const juce::String& id)
 {
@@ -69,11 +76,9 @@ void expectEvents (const OutputEvents& out, clap_id id, const std::vector<Expect
 }
 } // namespace
 
-TEST (ClapAdapter, OpensEveryBusOfTheProcessor)
+TEST_F (ClapAdapter, OpensEveryBusOfTheProcessor)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     auto* processor = bxclap::Adapter::from (plugin.plugin)->getProcessor();
     ASSERT_NE (processor, nullptr);
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 18);
@@ -81,11 +86,9 @@ TEST (ClapAdapter, OpensEveryBusOfTheProcessor)
     EXPECT_EQ (processor->getParameters().size(), (int) plugin.params->count (plugin.plugin));
 }
 
-TEST (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
+TEST_F (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     auto* processor = bxclap::Adapter::from (plugin.plugin)->getProcessor();
     auto* tempo = parameterWithId (*processor, "tempo");
     ASSERT_NE (tempo, nullptr);
@@ -117,7 +120,7 @@ TEST (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
                   0);
 }
 
-TEST (ClapAdapter, HostValuesAndStateLoadsAreNotSentBack)
+TEST_F (ClapAdapter, HostValuesAndStateLoadsAreNotSentBack)
 {
     TestHost hostA;
     Instance a (factory(), hostA);

@@ -21,11 +21,8 @@ using namespace clapt;
 
 namespace
 {
-class ClapConformance : public ::testing::Test
+class ClapConformance : public PluginTest
 {
-protected:
-    void SetUp() override { ASSERT_NE (loadedModule().factory, nullptr); }
-    const clap_plugin_factory_t* factory() const { return loadedModule().factory; }
 };
 
 // Empty when the two states are the same bytes; otherwise where they part, which says more than
@@ -149,9 +146,7 @@ TEST_F (ClapConformance, InfoIsConsistentAndStaysFixedWhileActive)
     }
     EXPECT_EQ (mainCategories, 1);
 
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
     EXPECT_EQ (p->desc, descriptor);
     for (const char* id : { "clap.params", "clap.state", "clap.audio-ports", "clap.note-ports" })
@@ -159,7 +154,7 @@ TEST_F (ClapConformance, InfoIsConsistentAndStaysFixedWhileActive)
     // One audio-port configuration: the one the audio-ports extension reports.
     EXPECT_EQ (p->get_extension (p, "clap.audio-ports-config"), nullptr);
 
-    auto describe = [&plugin] {
+    auto describe = [this] {
         std::vector<std::string> lines;
         for (const auto& info : plugin.paramInfos())
             lines.push_back (std::to_string (info.id) + " " + info.name + " " + info.module + " "
@@ -259,9 +254,10 @@ TEST_F (ClapConformance, StateReproducesByteForByteAfterRandomValues)
 
 TEST_F (ClapConformance, StateLoadsFromAnotherThreadWhileProcessingAndTheLoopRuns)
 {
-    TestHost host, otherHost;
-    Instance plugin (factory(), host), source (factory(), otherHost);
-    ASSERT_TRUE (plugin.ready() && source.ready());
+    ASSERT_TRUE (start());
+    TestHost otherHost;
+    Instance source (factory(), otherHost);
+    ASSERT_TRUE (source.ready());
     const auto infos = source.paramInfos();
     std::mt19937 random (77);
     std::vector<std::vector<unsigned char>> states;
@@ -318,9 +314,7 @@ TEST_F (ClapConformance, StateLoadsFromAnotherThreadWhileProcessingAndTheLoopRun
 
 TEST_F (ClapConformance, RandomAutomationOfUpToTenParametersEvery32SamplesWhilePlaying)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto infos = plugin.paramInfos();
     constexpr double rate = 44100.0;
     constexpr uint32_t frames = 512;
@@ -366,9 +360,7 @@ TEST_F (ClapConformance, RandomAutomationOfUpToTenParametersEvery32SamplesWhileP
 
 TEST_F (ClapConformance, PlaysAtEveryCommonRateAndBlockSize)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
 
     struct Blocks
     {
@@ -403,9 +395,7 @@ TEST_F (ClapConformance, PlaysAtEveryCommonRateAndBlockSize)
 
 TEST_F (ClapConformance, EveryTrackReachesItsOwnOutputAndHostileInputStaysOut)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     constexpr uint32_t frames = 480;
     // Sends feed the effects on "Main" whatever the routing: none here, so that only the routing
     // decides where a track is heard.
@@ -461,9 +451,7 @@ TEST_F (ClapConformance, EveryTrackReachesItsOwnOutputAndHostileInputStaysOut)
 
 TEST_F (ClapConformance, NoteOnAndOffForEveryTrackInBothDialects)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     constexpr uint32_t frames = 512;
     constexpr uint32_t at = 200;
 
@@ -513,9 +501,7 @@ TEST_F (ClapConformance, NoteOnAndOffForEveryTrackInBothDialects)
 
 TEST_F (ClapConformance, ResetAndAChokeOfEveryKeySilenceEveryVoice)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     constexpr double rate = 48000.0;
     constexpr uint32_t frames = 480; // 10 ms
     // Long hits, so that they still sound when silenced, each on its own output: "Main" also
@@ -576,9 +562,7 @@ TEST_F (ClapConformance, ResetAndAChokeOfEveryKeySilenceEveryVoice)
 
 TEST_F (ClapConformance, ReactivatesWithoutDestroyAndStartsFromSilence)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     InputEvents set;
     set.add (paramEvent (plugin.paramNamed ("Tempo").id, 140.0));
     OutputEvents out;
@@ -650,9 +634,7 @@ TEST_F (ClapConformance, EditorOpensResizesAndClosesWhileProcessing)
     }
     bxtest::ignoreXErrors();
 
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
     const auto* gui = static_cast<const clap_plugin_gui_t*> (p->get_extension (p, clapabi::kExtGui));
     ASSERT_NE (gui, nullptr);

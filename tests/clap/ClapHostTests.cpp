@@ -2,6 +2,7 @@
 // and nothing but the C interface from there on.
 
 #include "tests/clap/ClapTestHost.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,7 @@ struct PluginEnvironment : ::testing::Environment
 {
     void SetUp() override
     {
-        std::string home = "/tmp/kelvane-clap-home-XXXXXX";
-        if (::mkdtemp (home.data()) != nullptr)
-        {
-            ::setenv ("HOME", home.c_str(), 1);
-            ::unsetenv ("XDG_MUSIC_DIR");
-            ::unsetenv ("XDG_CONFIG_HOME");
-        }
+        bxtest::useTemporaryHome ("kelvane-clap-home");
 
         auto& m = loadedModule();
         m.handle = ::dlopen (KELVANE_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -63,11 +58,8 @@ struct PluginEnvironment : ::testing::Environment
 
 const auto* const pluginEnvironment = ::testing::AddGlobalTestEnvironment (new PluginEnvironment);
 
-class ClapHost : public ::testing::Test
+class ClapHost : public PluginTest
 {
-protected:
-    void SetUp() override { ASSERT_NE (loadedModule().factory, nullptr); }
-    const clap_plugin_factory_t* factory() const { return loadedModule().factory; }
 };
 
 // Peak of the main output over `seconds` of audio, rendered in blocks of `block` frames.
@@ -130,7 +122,6 @@ TEST_F (ClapHost, EntryOffersOneDescribedPluginAndNothingElse)
 
 TEST_F (ClapHost, FactoryRefusesOtherIdsAndUnusableHosts)
 {
-    TestHost host;
     for (const char* id : { "com.quenbrel.kelvane-drum", "COM.QUENBREL.KELVANE-DRUMS", "com.quenbrel.kelvane-drums ", "" })
         EXPECT_EQ (factory()->create_plugin (factory(), &host.host, id), nullptr) << id;
     EXPECT_EQ (factory()->create_plugin (factory(), &host.host, nullptr), nullptr);
@@ -141,20 +132,18 @@ TEST_F (ClapHost, FactoryRefusesOtherIdsAndUnusableHosts)
     EXPECT_EQ (factory()->create_plugin (factory(), &old.host, "com.quenbrel.kelvane-drums"), nullptr);
 
     // Creating an instance must not call into the host yet; init may.
-    const auto* plugin = factory()->create_plugin (factory(), &host.host, "com.quenbrel.kelvane-drums");
-    ASSERT_NE (plugin, nullptr);
+    const auto* created = factory()->create_plugin (factory(), &host.host, "com.quenbrel.kelvane-drums");
+    ASSERT_NE (created, nullptr);
     EXPECT_EQ (host.getExtensionCalls, 0);
-    EXPECT_EQ (plugin->desc, factory()->get_plugin_descriptor (factory(), 0));
-    plugin->destroy (plugin); // never initialised: still freed cleanly
+    EXPECT_EQ (created->desc, factory()->get_plugin_descriptor (factory(), 0));
+    created->destroy (created); // never initialised: still freed cleanly
 }
 
 // Extensions and ports --------------------------------------------------------------------------
 
 TEST_F (ClapHost, ExtensionsAndPortsDescribeTheDrumMachine)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
 
     for (const char* id : { "clap.audio-ports", "clap.note-ports", "clap.params", "clap.state", "clap.latency", "clap.tail",
@@ -209,9 +198,7 @@ TEST_F (ClapHost, ExtensionsAndPortsDescribeTheDrumMachine)
 
 TEST_F (ClapHost, ParametersHaveStableIdsPlainRangesAndDefaults)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto infos = plugin.paramInfos();
     ASSERT_EQ (infos.size(), 341u);
 
@@ -265,9 +252,7 @@ TEST_F (ClapHost, ParametersHaveStableIdsPlainRangesAndDefaults)
 
 TEST_F (ClapHost, ParameterTextConvertsBothWays)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
 
     for (const auto& info : plugin.paramInfos())
@@ -317,9 +302,7 @@ TEST_F (ClapHost, ParameterTextConvertsBothWays)
 
 TEST_F (ClapHost, FlushWhileInactiveAppliesHostValuesWithoutEcho)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto tempo = plugin.paramNamed ("Tempo");
     const auto output = plugin.paramNamed ("T1 Output");
     const auto master = plugin.paramNamed ("Master Volume");
@@ -354,9 +337,7 @@ TEST_F (ClapHost, FlushWhileInactiveAppliesHostValuesWithoutEcho)
 
 TEST_F (ClapHost, ActivatesAndProcessesAtSeveralRatesAndBlockSizes)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
 
     // Process before activation is an error, not a crash.
@@ -424,30 +405,31 @@ TEST_F (ClapHost, NotesInBothDialectsSoundFromTheirSampleOffset)
     for (const auto& c : { Case { "clap note", false, 1.0 }, Case { "midi note", true, 1.0 }, Case { "clap velocity 0", false, 0.0 } })
     {
         SCOPED_TRACE (c.name);
-        TestHost host;
-        Instance plugin (factory(), host);
-        ASSERT_TRUE (plugin.ready());
-        ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
+        // A fresh host and instance for every case.
+        TestHost caseHost;
+        Instance fresh (factory(), caseHost);
+        ASSERT_TRUE (fresh.ready());
+        ASSERT_TRUE (fresh.activate (48000.0, 1, 512));
 
-        auto ports = plugin.makePorts (512);
+        auto ports = fresh.makePorts (512);
         InputEvents in;
         OutputEvents out;
         // Settle with silence; no transport: the host runs free.
         for (int i = 0; i < 8; ++i)
-            plugin.process (ports, 512, in, out, nullptr);
+            fresh.process (ports, 512, in, out, nullptr);
         EXPECT_EQ (ports.peak (0, 0, 512), 0.0f);
 
         if (c.midi)
             in.add (midiEvent (300, 0x90, 36, 127));
         else
             in.add (noteEvent (clapabi::kEventNoteOn, 300, 36, c.velocity));
-        ASSERT_EQ (plugin.process (ports, 512, in, out, nullptr), clapabi::kProcessContinue);
+        ASSERT_EQ (fresh.process (ports, 512, in, out, nullptr), clapabi::kProcessContinue);
         EXPECT_EQ (ports.peak (0, 0, 300), 0.0f);
         float after = ports.peak (0, 300, 512);
         in.clear();
         for (int i = 0; i < 4; ++i)
         {
-            plugin.process (ports, 512, in, out, nullptr);
+            fresh.process (ports, 512, in, out, nullptr);
             after = std::max (after, ports.peak (0, 0, 512));
         }
         EXPECT_GT (after, 0.0f);
@@ -456,9 +438,7 @@ TEST_F (ClapHost, NotesInBothDialectsSoundFromTheirSampleOffset)
 
 TEST_F (ClapHost, NotesThatAddressNoSingleKeyOrAreMalformedStaySilent)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
     auto ports = plugin.makePorts (512);
     InputEvents in;
@@ -483,9 +463,7 @@ TEST_F (ClapHost, NotesThatAddressNoSingleKeyOrAreMalformedStaySilent)
 
 TEST_F (ClapHost, TrackOutputsCarryTheirTrackWhenRoutedThere)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     ASSERT_TRUE (plugin.activate (48000.0, 1, 256));
     auto ports = plugin.makePorts (256);
     InputEvents in;
@@ -510,9 +488,7 @@ TEST_F (ClapHost, TrackOutputsCarryTheirTrackWhenRoutedThere)
 
 TEST_F (ClapHost, HostTransportDrivesTheSequencerAndMayBeAbsent)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
 
     // No transport at all: the host runs free, and the processor copes.
@@ -541,9 +517,7 @@ TEST_F (ClapHost, HostTransportDrivesTheSequencerAndMayBeAbsent)
 
 TEST_F (ClapHost, ParameterEventsApplyAtTheirSample)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
     auto ports = plugin.makePorts (512);
     InputEvents in;
@@ -603,9 +577,7 @@ TEST_F (ClapHost, StateRoundTripIsByteIdenticalThroughPartialStreams)
 
 TEST_F (ClapHost, DamagedOrHostileStatesAreRefusedAndChangeNothing)
 {
-    TestHost host;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     InputEvents in;
     OutputEvents out;
     in.add (paramEvent (plugin.paramNamed ("Tempo").id, 101.0));
@@ -681,11 +653,9 @@ TEST_F (ClapHost, DamagedOrHostileStatesAreRefusedAndChangeNothing)
 
 TEST_F (ClapHost, HostTimerAndFdCallbacksRunTheMessageLoopAndTheProcessorTimer)
 {
-    TestHost host;
-    auto plugin = std::make_unique<Instance> (factory(), host);
-    ASSERT_TRUE (plugin->ready());
-    ASSERT_NE (plugin->timer, nullptr);
-    ASSERT_NE (plugin->fd, nullptr);
+    ASSERT_TRUE (start());
+    ASSERT_NE (plugin.timer, nullptr);
+    ASSERT_NE (plugin.fd, nullptr);
     ASSERT_EQ (host.timers.size(), 1u);
     EXPECT_GT (host.timers[0].periodMs, 0u);
     EXPECT_LE (host.timers[0].periodMs, 33u);
@@ -693,7 +663,7 @@ TEST_F (ClapHost, HostTimerAndFdCallbacksRunTheMessageLoopAndTheProcessorTimer)
     for (const auto& [fd, flags] : host.fds)
         EXPECT_EQ (flags, clapabi::kFdRead) << fd;
 
-    auto readableFd = [&host] {
+    auto readableFd = [this] {
         std::vector<pollfd> polled;
         for (const auto& entry : host.fds)
             polled.push_back ({ entry.first, POLLIN, 0 });
@@ -726,9 +696,9 @@ TEST_F (ClapHost, HostTimerAndFdCallbacksRunTheMessageLoopAndTheProcessorTimer)
             if (drained)
                 ++deliveries;
             if (deliveries % 2 == 0)
-                plugin->timer->on_timer (plugin->plugin, host.timers[0].id);
+                plugin.timer->on_timer (plugin.plugin, host.timers[0].id);
             else
-                plugin->fd->on_fd (plugin->plugin, fd, clapabi::kFdRead);
+                plugin.fd->on_fd (plugin.plugin, fd, clapabi::kFdRead);
             drained = readableFd() < 0;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -736,19 +706,17 @@ TEST_F (ClapHost, HostTimerAndFdCallbacksRunTheMessageLoopAndTheProcessorTimer)
     EXPECT_GE (deliveries, 15);
 
     // A timer id that is not the plug-in's changes nothing and does not crash.
-    plugin->timer->on_timer (plugin->plugin, host.timers[0].id + 100);
+    plugin.timer->on_timer (plugin.plugin, host.timers[0].id + 100);
 
-    plugin.reset();
+    plugin.destroy();
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.fds.empty());
 }
 
 TEST_F (ClapHost, RunsWithAHostThatOffersNoExtensions)
 {
-    TestHost host;
     host.offerParams = host.offerState = host.offerLatency = host.offerTimers = host.offerFds = false;
-    Instance plugin (factory(), host);
-    ASSERT_TRUE (plugin.ready());
+    ASSERT_TRUE (start());
     ASSERT_TRUE (plugin.activate (44100.0, 1, 1024));
     auto ports = plugin.makePorts (1024);
     InputEvents in;
@@ -791,7 +759,6 @@ TEST_F (ClapHost, InstancesComeAndGoIndependently)
     }
 
     // A host that destroys an active instance without deactivating it first.
-    TestHost host;
     Instance careless (factory(), host);
     ASSERT_TRUE (careless.ready());
     ASSERT_TRUE (careless.plugin->activate (careless.plugin, 48000.0, 1, 64));

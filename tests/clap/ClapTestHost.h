@@ -1,9 +1,12 @@
 #pragma once
 
 // A small CLAP host for tests: the host object with the extensions the plug-in asks for, event
-// lists, audio buffers and streams. It uses nothing but the C interface.
+// lists, audio buffers and streams, and the fixture the tests share. It uses nothing but the C
+// interface.
 
 #include "wrappers/clap/ClapAbi.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -420,11 +423,25 @@ struct Instance
     Instance() = default;
     Instance (const Instance&) = delete;
 
-    Instance (const clap_plugin_factory_t* factory, TestHost& host)
+    Instance (const clap_plugin_factory_t* factory, TestHost& host) { create (factory, host); }
+
+    ~Instance() { destroy(); }
+
+    // Creates the plug-in on host, initialises it and looks up its extensions; true when ready.
+    bool create (const clap_plugin_factory_t* factory, TestHost& host)
     {
+        destroy();
+        params = nullptr;
+        state = nullptr;
+        audioPorts = nullptr;
+        notePorts = nullptr;
+        latency = nullptr;
+        tail = nullptr;
+        timer = nullptr;
+        fd = nullptr;
         plugin = factory->create_plugin (factory, &host.host, "com.quenbrel.kelvane-drums");
         if (plugin == nullptr || ! plugin->init (plugin))
-            return;
+            return false;
         params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, clapabi::kExtParams));
         state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, clapabi::kExtState));
         audioPorts = static_cast<const clap_plugin_audio_ports_t*> (plugin->get_extension (plugin, clapabi::kExtAudioPorts));
@@ -433,9 +450,8 @@ struct Instance
         tail = static_cast<const clap_plugin_tail_t*> (plugin->get_extension (plugin, clapabi::kExtTail));
         timer = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, clapabi::kExtTimerSupport));
         fd = static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, clapabi::kExtPosixFdSupport));
+        return ready();
     }
-
-    ~Instance() { destroy(); }
 
     bool ready() const { return plugin != nullptr && params != nullptr && state != nullptr && audioPorts != nullptr; }
 
@@ -539,6 +555,21 @@ struct Instance
         r.chunk = chunk;
         return state->load (plugin, &r.stream);
     }
+};
+
+// The set-up that most plug-in tests share: the module loaded once per process (checked before
+// each test), and the test's own host with one instance on it, made by start(). Tests that need
+// more instances or hosts make their own.
+class PluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE (loadedModule().factory, nullptr); }
+    const clap_plugin_factory_t* factory() const { return loadedModule().factory; }
+    // Creates and initialises plugin on host; true when it is ready for use.
+    bool start() { return plugin.create (factory(), host); }
+
+    TestHost host;
+    Instance plugin; // destroyed before host
 };
 
 } // namespace clapt
