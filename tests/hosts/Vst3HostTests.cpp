@@ -185,9 +185,41 @@ bool pumpMessagesUntil (Done done, int timeoutMs = 60000)
     }
     return true;
 }
+
+// Most tests drive one instance playing to the host transport: start() loads it and attaches the
+// transport, startPrepared() also prepares it; the transport is detached at the end.
+class Vst3Host : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->setPlayHead (nullptr);
+    }
+
+    bool start (double rate = 48000.0, int block = 512)
+    {
+        instance = load (rate, block);
+        if (instance == nullptr)
+            return false;
+        instance->setPlayHead (&transport);
+        return true;
+    }
+
+    bool startPrepared (double rate = 48000.0, int block = 512)
+    {
+        if (! start (rate, block))
+            return false;
+        instance->prepareToPlay (rate, block);
+        return true;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    HostTransport transport;
+};
 } // namespace
 
-TEST (Vst3Host, BundleDescribesTheInstrument)
+TEST_F (Vst3Host, BundleDescribesTheInstrument)
 {
     ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
     const auto description = describe();
@@ -201,9 +233,9 @@ TEST (Vst3Host, BundleDescribesTheInstrument)
     EXPECT_TRUE (description->category.contains ("Drum")) << description->category;
 }
 
-TEST (Vst3Host, ParametersAndBuses)
+TEST_F (Vst3Host, ParametersAndBuses)
 {
-    auto instance = load();
+    instance = load();
     ASSERT_NE (instance, nullptr);
     const auto& parameters = instance->getParameters();
     // The 341 of the system, then the bypass that JUCE's client adds.
@@ -221,16 +253,14 @@ TEST (Vst3Host, ParametersAndBuses)
     EXPECT_NEAR (instance->getTailLengthSeconds(), 6.0, 1e-9);
 }
 
-TEST (Vst3Host, PlaysAtEveryRateWithHostTransportAndNotes)
+TEST_F (Vst3Host, PlaysAtEveryRateWithHostTransportAndNotes)
 {
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (start());
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        HostTransport transport;
+        transport = HostTransport(); // a fresh transport at every rate
         transport.rate = rate;
-        instance->setPlayHead (&transport);
         instance->prepareToPlay (rate, 512);
 
         // The default project plays along with the host.
@@ -250,16 +280,11 @@ TEST (Vst3Host, PlaysAtEveryRateWithHostTransportAndNotes)
         EXPECT_TRUE (play (*instance, transport, 1.0, 512, true).clean());
         instance->releaseResources();
     }
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, BlocksOfManySizes)
+TEST_F (Vst3Host, BlocksOfManySizes)
 {
-    auto instance = load (48000.0, 256);
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
-    instance->prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (startPrepared (48000.0, 256));
     // Up to the announced size and past it.
     for (int block : { 1, 7, 64, 256, 1000, 4096 })
     {
@@ -268,16 +293,11 @@ TEST (Vst3Host, BlocksOfManySizes)
         EXPECT_TRUE (result.clean());
     }
     EXPECT_GT (play (*instance, transport, 1.0, 256).peak, 0.001f);
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, ParametersReachTheSound)
+TEST_F (Vst3Host, ParametersReachTheSound)
 {
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
-    instance->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (startPrepared());
 
     auto* master = findParameter (*instance, "Master Volume");
     ASSERT_NE (master, nullptr);
@@ -290,16 +310,12 @@ TEST (Vst3Host, ParametersReachTheSound)
 
     master->setValueNotifyingHost (before);
     EXPECT_GT (play (*instance, transport, 1.0, 512).peak, 0.001f);
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, StateRoundTripIsByteIdentical)
+TEST_F (Vst3Host, StateRoundTripIsByteIdentical)
 {
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-    HostTransport transport;
-    first->setPlayHead (&transport);
-    first->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (startPrepared());
+    auto& first = instance;
 
     auto* swing = findParameter (*first, "Swing");
     auto* tempo = findParameter (*first, "Tempo");
@@ -319,12 +335,11 @@ TEST (Vst3Host, StateRoundTripIsByteIdentical)
     EXPECT_NEAR (findParameter (*second, "Swing")->getValue(), 0.3f, 1e-6f);
     EXPECT_NEAR (findParameter (*second, "Tempo")->getValue(), 0.25f, 1e-6f);
     EXPECT_EQ (stateOf (*second), saved);
-    first->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, DamagedStatesChangeNothing)
+TEST_F (Vst3Host, DamagedStatesChangeNothing)
 {
-    auto instance = load();
+    instance = load();
     ASSERT_NE (instance, nullptr);
     findParameter (*instance, "Swing")->setValueNotifyingHost (0.6f);
     const auto saved = stateOf (*instance);
@@ -351,14 +366,12 @@ TEST (Vst3Host, DamagedStatesChangeNothing)
     EXPECT_NEAR (findParameter (*instance, "Swing")->getValue(), 0.6f, 1e-6f);
 }
 
-TEST (Vst3Host, StateRoundTripAfterRandomParameterValues)
+TEST_F (Vst3Host, StateRoundTripAfterRandomParameterValues)
 {
-    auto first = load();
+    ASSERT_TRUE (start());
+    auto& first = instance;
     auto second = load();
-    ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
-    HostTransport transport;
-    first->setPlayHead (&transport);
     first->prepareToPlay (48000.0, 512);
 
     juce::Random random (19);
@@ -392,16 +405,12 @@ TEST (Vst3Host, StateRoundTripAfterRandomParameterValues)
         }
         EXPECT_TRUE (play (*first, transport, 0.1, 512).clean());
     }
-    first->setPlayHead (nullptr);
 }
 
 // A host thread restores states while the audio thread plays, as hosts do.
-TEST (Vst3Host, StateSetFromABackgroundThreadWhilePlaying)
+TEST_F (Vst3Host, StateSetFromABackgroundThreadWhilePlaying)
 {
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
+    ASSERT_TRUE (start());
     instance->prepareToPlay (48000.0, 256);
 
     juce::Random random (23);
@@ -439,16 +448,11 @@ TEST (Vst3Host, StateSetFromABackgroundThreadWhilePlaying)
     EXPECT_EQ (afterLast, a);
     EXPECT_EQ (stateOf (*instance), a);
     EXPECT_TRUE (played.clean());
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, RandomAutomationEvery32SamplesWhilePlaying)
+TEST_F (Vst3Host, RandomAutomationEvery32SamplesWhilePlaying)
 {
-    auto instance = load (48000.0, 32);
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
-    instance->prepareToPlay (48000.0, 32);
+    ASSERT_TRUE (startPrepared (48000.0, 32));
     const auto defaults = stateOf (*instance);
     const auto parameters = ownParameters (*instance);
 
@@ -472,15 +476,11 @@ TEST (Vst3Host, RandomAutomationEvery32SamplesWhilePlaying)
     const auto after = play (*instance, transport, 2.0, 512);
     EXPECT_TRUE (after.clean());
     EXPECT_GT (after.peak, 0.001f);
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, EveryRateAndBlockSizeReprepared)
+TEST_F (Vst3Host, EveryRateAndBlockSizeReprepared)
 {
-    auto instance = load (44100.0, 512);
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
+    ASSERT_TRUE (start (44100.0, 512));
     for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         transport.rate = rate;
@@ -499,15 +499,11 @@ TEST (Vst3Host, EveryRateAndBlockSizeReprepared)
         }
     }
     instance->releaseResources();
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, EverySupportedBusLayout)
+TEST_F (Vst3Host, EverySupportedBusLayout)
 {
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
-    instance->setPlayHead (&transport);
+    ASSERT_TRUE (start());
     using Set = juce::AudioChannelSet;
 
     const auto layoutOf = [] (Set input, Set main, int trackMask, Set track = Set::stereo()) {
@@ -556,17 +552,12 @@ TEST (Vst3Host, EverySupportedBusLayout)
     EXPECT_TRUE (play (*instance, transport, 0.2, 512).clean());
 
     instance->releaseResources();
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, NoteOnAndOffPlayEveryTrack)
+TEST_F (Vst3Host, NoteOnAndOffPlayEveryTrack)
 {
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    HostTransport transport;
     transport.playing = false;
-    instance->setPlayHead (&transport);
-    instance->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (startPrepared());
     play (*instance, transport, 1.0, 512, false);
 
     juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
@@ -602,10 +593,9 @@ TEST (Vst3Host, NoteOnAndOffPlayEveryTrack)
         EXPECT_TRUE (hit.clean());
         EXPECT_GT (hit.peak, std::max (0.001f, 4.0f * quiet.peak));
     }
-    instance->setPlayHead (nullptr);
 }
 
-TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
+TEST_F (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
 {
     if (! bxtest::hasDisplay())
     {
@@ -615,12 +605,8 @@ TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
     }
     bxtest::ignoreXErrors();
 
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (startPrepared());
     ASSERT_TRUE (instance->hasEditor());
-    HostTransport transport;
-    instance->setPlayHead (&transport);
-    instance->prepareToPlay (48000.0, 512);
 
     // The audio thread plays notes the whole time the editor comes and goes.
     std::atomic<bool> running { true };
@@ -698,7 +684,6 @@ TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
     EXPECT_GT (blocks.load(), before) << "audio kept running after the editor closed";
     EXPECT_TRUE (clean.load());
     instance->releaseResources();
-    instance->setPlayHead (nullptr);
 }
 
 namespace
@@ -750,7 +735,7 @@ SyncedRender playSynced (juce::AudioPluginInstance& instance, int block, double 
 }
 } // namespace
 
-TEST (Vst3Host, HostSyncedHitsLandOnTheirExactSampleAtEveryBlockSize)
+TEST_F (Vst3Host, HostSyncedHitsLandOnTheirExactSampleAtEveryBlockSize)
 {
     // At 120 BPM and 48 kHz a step is 6000 samples and a micro-timing tick 125: every hit of the
     // default pattern lies on a multiple of 125 samples.
@@ -758,7 +743,7 @@ TEST (Vst3Host, HostSyncedHitsLandOnTheirExactSampleAtEveryBlockSize)
     for (int block : { 1, 7, 64, 256, 512, 2048, 4096 })
     {
         SCOPED_TRACE (block);
-        auto instance = load (48000.0, block);
+        instance = load (48000.0, block);
         ASSERT_NE (instance, nullptr);
         const auto played = playSynced (*instance, block, 4.0).noteOns;
         ASSERT_GT (played.size(), 30u);
@@ -770,7 +755,7 @@ TEST (Vst3Host, HostSyncedHitsLandOnTheirExactSampleAtEveryBlockSize)
     }
 }
 
-TEST (Vst3Host, OfflineRendersAreRepeatable)
+TEST_F (Vst3Host, OfflineRendersAreRepeatable)
 {
     // Two fresh instances bouncing offline, one of them idle for 1.5 s before the transport
     // starts, and a third that played before its state was restored.
@@ -781,8 +766,8 @@ TEST (Vst3Host, OfflineRendersAreRepeatable)
     ASSERT_NE (second, nullptr);
     ASSERT_NE (third, nullptr);
     const auto saved = stateOf (*first);
-    for (auto* instance : { first.get(), second.get(), third.get() })
-        instance->setNonRealtime (true);
+    for (auto* each : { first.get(), second.get(), third.get() })
+        each->setNonRealtime (true);
 
     const auto reference = playSynced (*first, 512, 12.0).left;
     EXPECT_EQ (playSynced (*second, 512, 12.0, 141).left, reference);
