@@ -438,8 +438,7 @@ TEST_F (ClapHost, NotesInBothDialectsSoundFromTheirSampleOffset)
 
 TEST_F (ClapHost, NotesThatAddressNoSingleKeyOrAreMalformedStaySilent)
 {
-    ASSERT_TRUE (start());
-    ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
+    ASSERT_TRUE (startActive (48000.0, 512));
     auto ports = plugin.makePorts (512);
     InputEvents in;
     OutputEvents out;
@@ -463,8 +462,7 @@ TEST_F (ClapHost, NotesThatAddressNoSingleKeyOrAreMalformedStaySilent)
 
 TEST_F (ClapHost, TrackOutputsCarryTheirTrackWhenRoutedThere)
 {
-    ASSERT_TRUE (start());
-    ASSERT_TRUE (plugin.activate (48000.0, 1, 256));
+    ASSERT_TRUE (startActive (48000.0, 256));
     auto ports = plugin.makePorts (256);
     InputEvents in;
     OutputEvents out;
@@ -488,8 +486,7 @@ TEST_F (ClapHost, TrackOutputsCarryTheirTrackWhenRoutedThere)
 
 TEST_F (ClapHost, HostTransportDrivesTheSequencerAndMayBeAbsent)
 {
-    ASSERT_TRUE (start());
-    ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
+    ASSERT_TRUE (startActive (48000.0, 512));
 
     // No transport at all: the host runs free, and the processor copes.
     EXPECT_TRUE (std::isfinite (renderPeak (plugin, 48000.0, 512, 0.5, nullptr)));
@@ -517,8 +514,7 @@ TEST_F (ClapHost, HostTransportDrivesTheSequencerAndMayBeAbsent)
 
 TEST_F (ClapHost, ParameterEventsApplyAtTheirSample)
 {
-    ASSERT_TRUE (start());
-    ASSERT_TRUE (plugin.activate (48000.0, 1, 512));
+    ASSERT_TRUE (startActive (48000.0, 512));
     auto ports = plugin.makePorts (512);
     InputEvents in;
     OutputEvents out;
@@ -716,8 +712,7 @@ TEST_F (ClapHost, HostTimerAndFdCallbacksRunTheMessageLoopAndTheProcessorTimer)
 TEST_F (ClapHost, RunsWithAHostThatOffersNoExtensions)
 {
     host.offerParams = host.offerState = host.offerLatency = host.offerTimers = host.offerFds = false;
-    ASSERT_TRUE (start());
-    ASSERT_TRUE (plugin.activate (44100.0, 1, 1024));
+    ASSERT_TRUE (startActive (44100.0, 1024));
     auto ports = plugin.makePorts (1024);
     InputEvents in;
     OutputEvents out;

@@ -567,6 +567,8 @@ protected:
     const clap_plugin_factory_t* factory() const { return loadedModule().factory; }
     // Creates and initialises plugin on host; true when it is ready for use.
     bool start() { return plugin.create (factory(), host); }
+    // start, then activated and processing at rate with blocks of up to maxFrames.
+    bool startActive (double rate, uint32_t maxFrames) { return start() && plugin.activate (rate, 1, maxFrames); }
 
     TestHost host;
     Instance plugin; // destroyed before host

@@ -37,12 +37,6 @@ void checkSample (const bx::SampleData& sample)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    bxfuzz::useTemporaryHome();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Target target;

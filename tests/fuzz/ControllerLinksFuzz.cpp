@@ -5,12 +5,6 @@
 
 #include "processor/ControllerLinks.h"
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    bxfuzz::useTemporaryHome();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static ControllerMap map, reread;

@@ -79,12 +79,6 @@ struct Target
 };
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    bxfuzz::useTemporaryHome();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Target target;

@@ -92,12 +92,6 @@ juce::MemoryBlock written (const bx::Project& project)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    bxfuzz::useTemporaryHome();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Projects projects;

@@ -11,17 +11,10 @@
 
 namespace bxtest
 {
-struct RecordedChunk
+// What one render was handed; the MIDI buffer only as whether there was one.
+struct RecordedChunk : bx::RenderContext
 {
-    int numSamples = 0;
     bool hasMidi = false;
-    bool hostInfoValid = false;
-    bool hostPlaying = false;
-    double hostPpq = 0.0;
-    double hostBpm = 0.0;
-    const float* input[2] {};
-    float* mainOut[2] {};
-    float* trackOut[bx::kNumTracks][2] {};
 };
 
 struct RecordingProcessor : ProcessorProbe
@@ -34,19 +27,9 @@ struct RecordingProcessor : ProcessorProbe
     void renderChunk (bx::RenderContext& context, const float* trackParams, const float* globalParams) override
     {
         RecordedChunk c;
-        c.numSamples = context.numSamples;
+        static_cast<bx::RenderContext&> (c) = context;
+        c.midi = nullptr; // gone with the block
         c.hasMidi = context.midi != nullptr;
-        c.hostInfoValid = context.hostInfoValid;
-        c.hostPlaying = context.hostPlaying;
-        c.hostPpq = context.hostPpq;
-        c.hostBpm = context.hostBpm;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            c.input[ch] = context.input[ch];
-            c.mainOut[ch] = context.mainOut[ch];
-            for (int t = 0; t < bx::kNumTracks; ++t)
-                c.trackOut[t][ch] = context.trackOut[t][ch];
-        }
         chunks.push_back (c);
         if (renderEngine)
             TorvinDrumsProcessor::renderChunk (context, trackParams, globalParams);

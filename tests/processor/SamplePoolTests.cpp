@@ -34,6 +34,16 @@ std::shared_ptr<bx::SampleData> dummySample (const juce::String& name)
     return s;
 }
 
+// A sample put into slot and cleared from it again: it now waits among the retired samples,
+// held by nothing else.
+std::weak_ptr<bx::SampleData> retireOne (TorvinDrumsProcessor& p, int slot)
+{
+    auto sample = dummySample ("old");
+    p.setPoolSlot (slot, sample);
+    p.clearPoolSlot (slot);
+    return sample;
+}
+
 // Everything in the pool, to check that a refused import changed nothing.
 std::vector<const bx::SampleData*> poolPointers (const TorvinDrumsProcessor& p)
 {
@@ -493,13 +503,7 @@ TEST (SamplePool, RetiredSamplesAreFreedAfterThreeSeconds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.retiredAt << " + " << c.age);
-        std::weak_ptr<bx::SampleData> watch;
-        {
-            auto sample = dummySample ("old");
-            watch = sample;
-            p.setPoolSlot (20, sample);
-        }
-        p.clearPoolSlot (20);
+        const auto watch = retireOne (p, 20);
         ASSERT_EQ (p.retiredSamples.size(), 1u);
         p.retiredSamples[0].retiredAt = c.retiredAt;
 
@@ -586,13 +590,7 @@ TEST (SamplePool, ARetiredSampleOutlivesTheVoiceThatPlaysIt)
 TEST (SamplePool, TheTimerFreesRetiredSamples)
 {
     ProcessorProbe p;
-    std::weak_ptr<bx::SampleData> watch;
-    {
-        auto sample = dummySample ("old");
-        watch = sample;
-        p.setPoolSlot (8, sample);
-    }
-    p.clearPoolSlot (8);
+    const auto watch = retireOne (p, 8);
     ASSERT_EQ (p.retiredSamples.size(), 1u);
 
     p.retiredSamples[0].retiredAt = juce::Time::getMillisecondCounter() - 2900u;
