@@ -73,8 +73,8 @@ struct HostListener : juce::AudioProcessorListener
 // The plain value of host parameter i.
 inline float plainValue (const TorvinDrumsProcessor& p, int i) { return p.paramValues[(size_t) i]->load(); }
 
-inline int trackIndex (int track, int param) { return track * bx::kNumTrackParams + param; }
-inline int globalIndex (int g) { return TorvinDrumsProcessor::kFirstGlobalParam + g; }
+inline int trackIndex (int track, int param) { return TorvinDrumsProcessor::trackParamIndex (track, param); }
+inline int globalIndex (int g) { return TorvinDrumsProcessor::globalParamIndex (g); }
 
 inline juce::MemoryBlock stateOf (TorvinDrumsProcessor& p)
 {
