@@ -1,3 +1,5 @@
+// The bounds check of value-tree bytes from outside, and the reader behind it (see the header).
+
 #include "processor/BoundedValueTree.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Where the data folder is, and making it (see the header).
+
 #include "processor/DataFolder.h"
 
 namespace bx

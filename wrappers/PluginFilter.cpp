@@ -1,3 +1,5 @@
+// The JUCE entry that every deliverable uses to make its processor, with the editor installed.
+
 #include "editor/TorvinDrumsEditor.h"
 #include "processor/TorvinDrumsProcessor.h"
 

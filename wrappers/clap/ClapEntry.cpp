@@ -1,3 +1,6 @@
+// The module's entry: clap_entry, the plug-in factory and the one descriptor, with the product's
+// identity from KelvaneIdentity.h.
+
 #include "wrappers/clap/ClapAdapter.h"
 
 #include "KelvaneIdentity.h"

@@ -1,3 +1,5 @@
+// The clap.gui extension: the Gui methods and their function table (the class is in ClapGui.h).
+
 #include "wrappers/clap/ClapGui.h"
 
 #include "wrappers/clap/ClapAdapter.h"
