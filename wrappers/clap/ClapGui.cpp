@@ -3,6 +3,7 @@
 #include "wrappers/clap/ClapGui.h"
 
 #include "wrappers/clap/ClapAdapter.h"
+#include "wrappers/clap/ClapSupport.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,7 +24,7 @@ std::pair<uint32_t, uint32_t> wholeRatio (double ratio)
     return { (uint32_t) std::round (ratio * 1000.0), 1000 };
 }
 
-// The host calls in from C: nothing may leave by an exception.
+// The instance's Gui, reached on the main thread only; nothing leaves by an exception.
 template <typename Result, typename Action>
 Result guardedGui (const clap_plugin_t* p, Result failed, Action action)
 {
@@ -31,14 +32,7 @@ Result guardedGui (const clap_plugin_t* p, Result failed, Action action)
     auto* gui = adapter != nullptr && adapter->isMainThread() ? adapter->editorGui() : nullptr;
     if (gui == nullptr)
         return failed;
-    try
-    {
-        return action (*gui);
-    }
-    catch (...)
-    {
-        return failed;
-    }
+    return guarded (failed, [&] { return action (*gui); });
 }
 } // namespace
 
