@@ -135,46 +135,36 @@ public:
     void sendKnobsToHost();
 
     // Shared with the editor ---------------------------------------------------------------
-    // The editor reads and writes these directly, on the message thread. Each note says who
-    // else writes the member and on which thread. The members are constructed in this order
-    // and then the private ones below; the constructor's body fills them.
+    // The editor reads and writes these directly, on the message thread; each note names the
+    // other writers and their threads. Constructed in this order, then the private members.
 
-    // The renderer, run by processBlock on the audio thread. Its shared fields say who writes
-    // them; engine.modelLock guards the project.
+    // The renderer: processBlock runs it on the audio thread; its shared fields carry their own notes.
     bx::Engine engine;
-    // Links to the 341 host parameters, set by the constructor. Their values change through
-    // JUCE's parameter objects: hosts on their threads, the editing methods on the message thread.
+    // Set by the constructor; the parameters change through JUCE (hosts, editing methods, links).
     std::array<juce::RangedAudioParameter*, kNumHostParams> params {};
-    // WAV, AIFF, FLAC, Ogg and MP3, registered by the constructor; import reads files with it.
+    // Formats registered by the constructor, then only read (import, the editor's file drop).
     juce::AudioFormatManager formatManager;
-    // Set and cleared by the editor's root component; called only on the message thread.
+    // Set and cleared by the editor's root component; called on the message thread only.
     std::function<void (const juce::String&)> onStatusMessage;
-    // Written by learning, reset and unlink (message thread), entry by entry as atomics; the
-    // render reads the note links on the audio thread.
+    // Written by learning, reset and unlink (message thread); the render reads notes (audio thread).
     ControllerMap controllerMap;
     // Raised by readState (the host's state thread) and newProject (message thread).
     std::atomic<int> stateGeneration { 0 };
-    // One heap block, engine.model, made by the constructor. Written under engine.modelLock by
-    // the editing and new-project methods (message thread) and readState (the host's state
-    // thread); read by the render on the audio thread.
+    // engine.model; written under modelLock (message thread, readState on the host's state thread).
     std::unique_ptr<bx::Project> project;
-    // The parameters' plain values, indexed like params: written by JUCE's parameter objects on
-    // whichever thread sets a value, read lock-free by processBlock on the audio thread.
+    // Indexed like params: written by JUCE's parameters, on any thread; processBlock reads them.
     std::array<std::atomic<float>*, kNumHostParams> paramValues {};
-    // The kit being edited (kit X): written by selectKit and newProject (message thread) and by
-    // readState (the host's state thread), hence atomic.
+    // Kit X: written by selectKit and newProject (message thread), readState (host's state thread).
     std::atomic<int> currentKit { 0 };
     // Null while empty: written by the copy methods, message thread only.
     std::unique_ptr<bx::Kit> kitClipboard;
     std::unique_ptr<bx::Pattern> patternClipboard;
     std::unique_ptr<bx::TrackSeq> trackClipboard;
-    // Written only by setPoolSlot under poolLock (message thread, or a host's thread restoring a
-    // state); the editor copies slots through poolSample; the render sees engine.samples instead.
+    // Written only by setPoolSlot under poolLock (message thread, or a state load's); see poolSample.
     std::array<std::shared_ptr<bx::SampleData>, bx::kPoolSlots> samplePool;
-    // Targets still to learn, front first: written by startLearning and the timer (message thread).
+    // Targets still to learn, front first: startLearning and the timer (message thread).
     juce::Array<int> learnQueue;
-    // Parameters still to announce: filled by sendKnobsToHost, one taken per tick by the timer
-    // (message thread).
+    // Parameters still to announce: sendKnobsToHost fills it, the timer takes one a tick.
     juce::Array<juce::RangedAudioParameter*> knobsToSend;
 
     // The processor tests reach the private members through this (tests/support).
@@ -204,8 +194,7 @@ private:
 
     // The processor's own ----------------------------------------------------------------------
 
-    // The 341 host parameters and their state tree; reached through params, paramValues and the
-    // state methods.
+    // The 341 parameters and their state tree, reached through params, paramValues and the state.
     juce::AudioProcessorValueTreeState valueTreeState;
     // "Controller.txt" in the data folder, or the empty file: set by the constructor.
     juce::File controllerFile;
@@ -213,8 +202,7 @@ private:
     qm::BankUser bankUser;
     // Replaced pool samples: appended by setPoolSlot, freed by the timer, both under stateLock.
     std::vector<RetiredSample> retiredSamples;
-    // Copies of the input bus and the largest chunk: sized by prepareToPlay under
-    // engine.modelLock, used by processBlock on the audio thread.
+    // Input copies and the largest chunk: sized by prepareToPlay, used by processBlock (audio thread).
     std::vector<float> inputScratch[2];
     int chunkSize = 2048;
     // The number in the next recording's name: finishRecording, on the timer.
