@@ -58,7 +58,7 @@ std::unique_ptr<juce::AudioFormatReader> probeReader (juce::AudioFormatManager& 
 // A named pipe or a device (a crafted state may name "/dev/stdin") would block or never end.
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 

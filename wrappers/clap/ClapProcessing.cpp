@@ -28,9 +28,16 @@ int midiMessageLength (uint8_t status)
         return 2;
     switch (status)
     {
-        case 0xf1: case 0xf3: return 2;
+        case 0xf1:
+        case 0xf3: return 2;
         case 0xf2: return 3;
-        case 0xf6: case 0xf8: case 0xfa: case 0xfb: case 0xfc: case 0xfe: case 0xff: return 1;
+        case 0xf6:
+        case 0xf8:
+        case 0xfa:
+        case 0xfb:
+        case 0xfc:
+        case 0xfe:
+        case 0xff: return 1;
         default: return 0;
     }
 }

@@ -95,13 +95,13 @@ const Extension* hostExtension (const clap_host_t* host, const char* id)
 // The extension tables: program lifetime, each entry forwarding to the instance, each defined in
 // the file that holds the methods it calls. A new extension gets a file of its own with its
 // methods and its table, a declaration here and a line in Adapter::getExtension.
-extern const clap_plugin_audio_ports_t audioPortsExtension;  // ClapPorts.cpp
-extern const clap_plugin_note_ports_t notePortsExtension;    // ClapPorts.cpp
-extern const clap_plugin_params_t paramsExtension;           // ClapParams.cpp
-extern const clap_plugin_state_t stateExtension;             // ClapState.cpp
-extern const clap_plugin_latency_t latencyExtension;         // ClapAdapter.cpp
-extern const clap_plugin_tail_t tailExtension;               // ClapAdapter.cpp
-extern const clap_plugin_timer_support_t timerExtension;     // ClapMessageLoop.cpp
-extern const clap_plugin_posix_fd_support_t fdExtension;     // ClapMessageLoop.cpp
+extern const clap_plugin_audio_ports_t audioPortsExtension; // ClapPorts.cpp
+extern const clap_plugin_note_ports_t notePortsExtension;   // ClapPorts.cpp
+extern const clap_plugin_params_t paramsExtension;          // ClapParams.cpp
+extern const clap_plugin_state_t stateExtension;            // ClapState.cpp
+extern const clap_plugin_latency_t latencyExtension;        // ClapAdapter.cpp
+extern const clap_plugin_tail_t tailExtension;              // ClapAdapter.cpp
+extern const clap_plugin_timer_support_t timerExtension;    // ClapMessageLoop.cpp
+extern const clap_plugin_posix_fd_support_t fdExtension;    // ClapMessageLoop.cpp
 // guiExtension: ClapGui.h and ClapGui.cpp
 } // namespace bxclap
