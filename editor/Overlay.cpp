@@ -4,6 +4,7 @@
 #include "editor/UiContext.h"
 #include "editor/pages/FxPage.h"
 #include "editor/pages/MasterPage.h"
+#include "editor/pages/SamplesPage.h"
 #include "editor/pages/SeqPage.h"
 #include "editor/pages/SettingsPage.h"
 #include "editor/pages/SongPage.h"
@@ -21,7 +22,7 @@ Overlay::Overlay (UiContext* context, std::function<void (int)> showPageCallback
     pages.add (new FxPage (ctx));
     pages.add (new MasterPage (ctx));
     pages.add (new SongPage (ctx));
-    pages.add (new Page (ctx)); // SAMPLES: SamplesPage (ctx)
+    pages.add (new SamplesPage (ctx));
     pages.add (new SettingsPage (ctx));
     jassert (pages.size() == numPages);
 
