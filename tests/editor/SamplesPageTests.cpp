@@ -107,44 +107,26 @@ bool outlinedInAccent (const juce::Image& shot, juce::Rectangle<int> cell)
            > cell.getWidth() - 20;
 }
 
-// A file of audio for one test; writes into the rig's temporary folder.
+// Audio and other files for one test, in a folder of its own.
 struct AudioFiles
 {
     juce::File wav (const juce::String& name, int frames = 4800)
     {
         juce::WavAudioFormat format;
-        const auto file = folder.folder.getChildFile (name);
+        const auto file = folder / name;
         EXPECT_TRUE (bxtest::writeAudio (format, file, 1, frames, 48000.0, 16,
                                          [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); }));
         return file;
     }
     juce::File text (const juce::String& name)
     {
-        const auto file = folder.folder.getChildFile (name);
+        const auto file = folder / name;
         file.replaceWithText ("not audio at all");
         return file;
     }
 
-    struct Folder
-    {
-        Folder() { folder.createDirectory(); }
-        ~Folder() { folder.deleteRecursively(); }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvane-samples", "", false);
-    } folder;
+    bxtest::TempFolder folder { "kelvane-samples" };
 };
-
-// LOAD... opens a real dialog (JUCE's own box where no desktop dialog is installed).
-#define SAMPLES_REQUIRE_DISPLAY()           \
-    do                                      \
-    {                                       \
-        if (! bxtest::hasDisplay())         \
-        {                                   \
-            if (bxtest::displayRequired())  \
-                FAIL() << "no X display";   \
-            GTEST_SKIP() << "no X display"; \
-        }                                   \
-        bxtest::ignoreXErrors();            \
-    } while (false)
 } // namespace
 
 TEST (SamplesPage, ControlsInOrderWithTheirPlacesLabelsAndHelp)
@@ -383,7 +365,7 @@ TEST (SamplesPage, TheWaveformFollowsTheSelectedSlot)
 // double-clicked), even when another slot is selected by the time the dialog returns.
 TEST (SamplesPage, LoadGoesIntoTheSlotSelectedAtTheClick)
 {
-    SAMPLES_REQUIRE_DISPLAY();
+    KELVANE_REQUIRE_DISPLAY();
     SamplesRig rig;
     AudioFiles files;
     auto& ctx = rig.ctx();
@@ -429,7 +411,7 @@ TEST (SamplesPage, LoadGoesIntoTheSlotSelectedAtTheClick)
 
 TEST (SamplesPage, ImportErrorsAreShownAsTheyComeAndChangeNothing)
 {
-    SAMPLES_REQUIRE_DISPLAY();
+    KELVANE_REQUIRE_DISPLAY();
     SamplesRig rig;
     AudioFiles files;
     auto& ctx = rig.ctx();
@@ -440,7 +422,7 @@ TEST (SamplesPage, ImportErrorsAreShownAsTheyComeAndChangeNothing)
     } cases[] = {
         { files.text ("x.wav"), "Couldn't read x.wav (use WAV, AIFF, FLAC, OGG or MP3)" },
         { files.wav ("tiny.wav", 4), "tiny.wav is empty" },
-        { files.folder.folder.getChildFile ("gone.wav"), "Couldn't read gone.wav (use WAV, AIFF, FLAC, OGG or MP3)" },
+        { files.folder / "gone.wav", "Couldn't read gone.wav (use WAV, AIFF, FLAC, OGG or MP3)" },
     };
     for (const auto& c : cases)
     {
@@ -460,7 +442,7 @@ TEST (SamplesPage, ImportErrorsAreShownAsTheyComeAndChangeNothing)
 // nothing behind that could act later.
 TEST (SamplesPage, ADialogStillOpenWhenTheEditorClosesDoesNothing)
 {
-    SAMPLES_REQUIRE_DISPLAY();
+    KELVANE_REQUIRE_DISPLAY();
     SamplesRig rig;
     rig.clickSlot (8);
     rig.press (load);
