@@ -31,10 +31,8 @@ struct DropFolder
 
     juce::String wav (const juce::String& name)
     {
-        juce::WavAudioFormat wavFormat;
         const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (bxtest::writeAudio (wavFormat, file, 1, 4800, 48000.0, 16,
-                                         [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); }));
+        EXPECT_TRUE (bxtest::writeToneWav (file));
         return file.getFullPathName();
     }
     juce::String text (const juce::String& name, const juce::String& content)

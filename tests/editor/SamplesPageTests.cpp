@@ -112,10 +112,8 @@ struct AudioFiles
 {
     juce::File wav (const juce::String& name, int frames = 4800)
     {
-        juce::WavAudioFormat format;
         const auto file = folder / name;
-        EXPECT_TRUE (bxtest::writeAudio (format, file, 1, frames, 48000.0, 16,
-                                         [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); }));
+        EXPECT_TRUE (bxtest::writeToneWav (file, frames));
         return file;
     }
     juce::File text (const juce::String& name)

@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -53,5 +54,12 @@ inline bool writeAudio (juce::AudioFormat& format, const juce::File& file, int c
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, frames);
+}
+
+// A short mono 16-bit WAV file of a plain tone at 48 kHz, for tests that only need a readable file.
+inline bool writeToneWav (const juce::File& file, int frames = 4800)
+{
+    juce::WavAudioFormat wav;
+    return writeAudio (wav, file, 1, frames, 48000.0, 16, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
 }
 } // namespace bxtest
