@@ -8,7 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev
     xvfb xauth fonts-dejavu-core
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
 )
 
 missing=()

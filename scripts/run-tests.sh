@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# Formatting first: a format fault fails before anything is built.
+bash scripts/check-format.sh
+
 # Tests must never write into a real user's Music or config folders.
 export HOME="$(mktemp -d /tmp/kelvane-home-XXXXXX)"
 unset XDG_MUSIC_DIR XDG_CONFIG_HOME || true
