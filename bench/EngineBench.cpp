@@ -104,8 +104,7 @@ int main (int argc, char** argv)
 {
     // The processor renders with denormals flushed; so does every figure here.
     const juce::ScopedNoDenormals noDenormals;
-    const auto wanted = [&] (const char* name)
-    {
+    const auto wanted = [&] (const char* name) {
         if (argc < 2)
             return true;
         for (int i = 1; i < argc; ++i)

@@ -60,7 +60,7 @@ void runFxBench()
     busy.drive = 0.2f;
     const bx::MasterSettings defaults;
     const std::pair<const char*, const bx::MasterSettings*> chains[] = { { "master chain", &busy },
-                                                                          { "master chain, defaults", &defaults } };
+                                                                         { "master chain, defaults", &defaults } };
     std::vector<float> l (kBlock), r (kBlock);
     for (const auto& [name, settings] : chains)
     {

@@ -122,7 +122,6 @@ void advancePhases (double* phases, const float (*increment)[kVoiceMaxBlock], do
         phases[j] = phase[j];
 }
 
-
 // What one block of the engine takes from its parameters, worked out before the samples run.
 struct AnalogSettings
 {
@@ -151,20 +150,20 @@ struct AnalogSettings
 // zero are cleared where their stage begins, over the samples that run.
 struct AnalogBlock
 {
-    int n = 0;         // samples that run: fewer than asked when the common envelope ended the voice
-    int decayFrom = 0; // the first sample in the decay stage
+    int n = 0;                                          // samples that run: fewer than asked when the common envelope ended the voice
+    int decayFrom = 0;                                  // the first sample in the decay stage
     float *pitchAt, *modAt, *clickAt, *ampAt, *noiseAt; // the engine's envelopes
-    float* f;                                          // oscillator frequency
-    float* squares;                                    // the metal bank
-    float* d;                                          // oscillator 3 (zero while it is off)
+    float* f;                                           // oscillator frequency
+    float* squares;                                     // the metal bank
+    float* d;                                           // oscillator 3 (zero while it is off)
     float *noiseTerm, *metalTerm;
     double* phase3;
     double* increment3; // read only while oscillator 3 runs
     float* osc2;
-    float* sum; // oscillator 1's voices, from zero
+    float* sum;        // oscillator 1's voices, from zero
     float* increment2; // read only while oscillator 2 runs, after it is written
     float* x;
-    const float* ratios;         // oscillator 1's voices
+    const float* ratios;          // oscillator 1's voices
     const float* metalIncrements; // the metal bank's six squares
 };
 

@@ -80,7 +80,7 @@ inline float sinCycles (double x) noexcept { return sinOfFraction (cycleFraction
 // float sine would show. The quarter wave as in sinCycles, then its Taylor series to x^21.
 inline double sinCyclesPrecise (double x) noexcept
 {
-    constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
+    constexpr double roundingShift = 6755399441055744.0;        // 1.5 x 2^52: adding it rounds to an integer
     const double y = x - ((x + roundingShift) - roundingShift); // -0.5 .. 0.5
     const double a = std::fabs (y);
     const double b = 0.5 - a;
@@ -111,8 +111,10 @@ inline float exp2Fast (float x) noexcept
     std::memcpy (&n, &shifted, sizeof (n));
     n -= 0x4B400000; // the integer itself, from the low mantissa bits
     n = n < -126 ? -126 : (n > 127 ? 127 : n);
+    // clang-format off
     const float p = (((((0.00015461445f * r + 0.0013400428f) * r + 0.0096180567f) * r + 0.055503272f) * r
                       + 0.24022651f) * r + 0.69314721f) * r + 1.0f;
+    // clang-format on
     const uint32_t bits = uint32_t (n + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof (scale));
@@ -134,9 +136,11 @@ inline float log2Fast (float x) noexcept
     std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
     const float t = mantissa - 1.0f; // -0.29 .. 0.41
     const float t2 = t * t;
+    // clang-format off
     const float p = ((((((((0.070376836f * t - 0.1151461f) * t + 0.1167699874f) * t - 0.1242014085f) * t
                          + 0.1424932279f) * t - 0.1666805766f) * t + 0.2000071477f) * t - 0.2499999399f) * t
                      + 0.3333333117f);
+    // clang-format on
     const float ln = t + (t * t2 * p - 0.5f * t2);
     return octaves + ln * 1.44269504f;
 }

@@ -173,8 +173,8 @@ public:
     std::atomic<int> recorderMode { RecorderMode::recordInput }; // set by the pool before it arms
     std::atomic<int> recordedSamples { 0 };                      // zeroed by the pool when it arms; render counts
     std::atomic<bool> stopRecordingRequest { false };            // the pool, the transport button; taken by render
-    std::vector<float> recordBuffer; // sized by prepare, written by render, read by the pool once finished
-    double recordSampleRate = 48000.0; // set by render when a recording starts; labels the finished sample
+    std::vector<float> recordBuffer;                             // sized by prepare, written by render, read by the pool once finished
+    double recordSampleRate = 48000.0;                           // set by render when a recording starts; labels the finished sample
 
     // Set by prepare; read by the pool and the display.
     double sampleRate = 48000.0;
@@ -360,11 +360,11 @@ private:
 
     // Buses and effects.
     std::vector<float> mixLeft, mixRight;
-    std::vector<float> sendBuses[2][2];   // FX1 left, right; FX2 left, right
+    std::vector<float> sendBuses[2][2]; // FX1 left, right; FX2 left, right
     std::vector<float> returnBuses[2][2];
-    std::vector<float> sidechainBuffer;   // the compressor's sidechain track, times its volume
-    std::vector<float> inputBuffer;       // the mono audio input times "ingain"
-    float sliceBuffer[kSliceSize] {};     // one track's signal for the current slice
+    std::vector<float> sidechainBuffer; // the compressor's sidechain track, times its volume
+    std::vector<float> inputBuffer;     // the mono audio input times "ingain"
+    float sliceBuffer[kSliceSize] {};   // one track's signal for the current slice
     SendFx sendFx[2];
     MasterEq masterEq;
     SvfState djFilter[4]; // low-pass left, right; high-pass left, right

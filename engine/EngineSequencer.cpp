@@ -655,7 +655,7 @@ void Engine::locatePosition (double x)
     lastSong = song;
     const auto& s = model->songs[song];
     const int count = mode == Arrangement::song ? (int) std::min ((int) s.length, kMaxSongSlots)
-                                : (mode == Arrangement::chain ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);
+                                                : (mode == Arrangement::chain ? (int) std::min ((int) model->chainLength, kMaxSongSlots) : 0);
 
     auto entryPattern = [&] (int j) {
         return clampPattern (mode == Arrangement::song ? s.slots[j].pattern : model->chain[j]);

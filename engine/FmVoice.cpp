@@ -226,7 +226,8 @@ void runOperators (FmBlock& b, const FmAmounts& a, FmState& state, bool stepPhas
     else // four carriers
         for (int i = 0; i < n; ++i)
             v[i] = (sineOfCycles (c3[i]) * a.level3 * e3[i] + sineOfCycles (c2[i]) * a.level2 * e2[i]
-                    + b.out4[i] * a.level4 * e4[i]) * 0.5f
+                    + b.out4[i] * a.level4 * e4[i])
+                       * 0.5f
                    + sineOfCycles (c1[i]) * a.level1 * e1[i];
 }
 } // namespace

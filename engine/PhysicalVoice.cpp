@@ -388,8 +388,7 @@ void Voice::renderPhysical (float* out, int count) noexcept
     b.inharmonicity = std::clamp (p[PhysicalParam::inharmonicity], 0.0f, 1.5f);
     b.noiseShare = std::clamp (p[PhysicalParam::noiseShare], 0.0f, 1.0f);
     // 200 Hz at 0 up to about 18 kHz at full brightness.
-    b.exciteCoefficient = k.exciteCoefficient (std::clamp (p[PhysicalParam::brightness], 0.0f, 1.0f), [this] (float tone)
-                                               { return std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * tone) / sampleRate); });
+    b.exciteCoefficient = k.exciteCoefficient (std::clamp (p[PhysicalParam::brightness], 0.0f, 1.0f), [this] (float tone) { return std::exp (-dspTwoPi * 200.0f * std::exp2 (6.5f * tone) / sampleRate); });
     b.exciteFactor = decayFactor (std::max (p[PhysicalParam::exciteDecay], 0.002f));
     b.rattle = std::clamp (p[PhysicalParam::rattleLevel], 0.0f, 2.0f);
     b.rattleFactor = decayFactor (p[PhysicalParam::rattleDecay] * decayScale);

@@ -94,12 +94,12 @@ struct Voice
     struct PhysicalCache
     {
         static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
-        float sampleRate = unset;     // everything below holds for this rate
-        float row = unset;            // ratio: mode frequency ratios of this row and inharmonicity
+        float sampleRate = unset; // everything below holds for this rate
+        float row = unset;        // ratio: mode frequency ratios of this row and inharmonicity
         float inharmonicity = unset;
-        float material = unset;       // radius: mode radii for these and the ratios
+        float material = unset; // radius: mode radii for these and the ratios
         float decayTime = unset;
-        float brightness = unset;     // weight: mode gains for these and the row
+        float brightness = unset; // weight: mode gains for these and the row
         float strike = unset;
         float angleFrequency = unset; // sine, cosine: of the first angleModes modes at this pitch
         int32_t angleModes = 0;
@@ -187,7 +187,7 @@ struct Voice
 
     // The voice's own random numbers: the xorshift state advances, then is read.
     float nextRandom() noexcept { return nextUnit() * 2.0f - 1.0f; } // -1 .. 1
-    float nextUnit() noexcept { return randomDraw (noiseState); }     // 0 .. 1
+    float nextUnit() noexcept { return randomDraw (noiseState); }    // 0 .. 1
 
     // Per-sample factor of an envelope falling 60 dB in `time` seconds. The engines ask for the
     // same few times every block, so recent results are kept.
@@ -205,7 +205,7 @@ private:
     void renderBlock (float* out, int count) noexcept;
 
     // One engine per family. Each adds count (at most kVoiceMaxBlock) samples into out.
-    void renderAnalog (float* out, int count) noexcept;    // Analog, Analog FM, Virtual Analog
+    void renderAnalog (float* out, int count) noexcept; // Analog, Analog FM, Virtual Analog
     void renderWavetable (float* out, int count) noexcept;
     void renderFm (float* out, int count) noexcept;
     void renderPhysical (float* out, int count) noexcept;

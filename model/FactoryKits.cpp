@@ -35,6 +35,7 @@ struct FactoryOverride
     const char* layerModel;
 };
 
+// clang-format off
 const FactoryKitRow kFactoryKits[8] = {
     { "Quenbrel",
       {
@@ -125,6 +126,7 @@ const FactoryKitRow kFactoryKits[8] = {
           { "VA Hat", 9, 0.0f, 0.5f, 0.5f, -0.25f, 0.1f, 0.2f }
       } },
 };
+// clang-format on
 
 // kit index, track index (0..7), parameter, value, layer model
 const FactoryOverride kFactoryOverrides[] = {

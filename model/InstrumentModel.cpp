@@ -12,7 +12,7 @@ namespace bx
 namespace
 {
 
-void applyAnalogMutation(int mutation, bool silent, VoiceParams& p, float& freq) noexcept
+void applyAnalogMutation (int mutation, bool silent, VoiceParams& p, float& freq) noexcept
 {
     using namespace AnalogParam;
     // "silent" marks the noise-based models (no oscillator 1 in the model itself).
@@ -57,12 +57,12 @@ void applyAnalogMutation(int mutation, bool silent, VoiceParams& p, float& freq)
         case 5: // Dirty
             p[drive] += 0.8f;
             p[noiseResonance] += 0.25f;
-            p[osc1Wave] = std::min(p[osc1Wave] + 1.0f, float (AnalogWave::pulse));
+            p[osc1Wave] = std::min (p[osc1Wave] + 1.0f, float (AnalogWave::pulse));
             break;
         case 6: // Cross FM
             p[fm2To1] += 2.0f;
             p[osc2Interval] += 7.02f;
-            p[osc2Level] = std::max(0.001f, p[osc2Level]);
+            p[osc2Level] = std::max (0.001f, p[osc2Level]);
             p[noiseResonance] += 0.45f;
             p[noiseCutoff] *= 1.35f;
             if (silent)
@@ -77,22 +77,22 @@ void applyAnalogMutation(int mutation, bool silent, VoiceParams& p, float& freq)
             p[osc2Interval] += 6.3f;
             p[metalHighpass] *= 1.3f;
             p[fm2To1] += 0.8f;
-            if (! silent) p[osc2Level] = std::max(0.3f, p[osc2Level]);
+            if (! silent) p[osc2Level] = std::max (0.3f, p[osc2Level]);
             break;
         case 8: // Noisy
             p[noiseLevel] += 0.5f;
-            p[noiseDecay] = std::max(0.09f, p[noiseDecay] * 1.4f);
+            p[noiseDecay] = std::max (0.09f, p[noiseDecay] * 1.4f);
             break;
         case 9: // Hybrid
             p[osc3Level] += 0.5f;
-            p[osc3Wave] = std::fmod(p[osc3Wave] + 1.0f, 4.0f);
+            p[osc3Wave] = std::fmod (p[osc3Wave] + 1.0f, 4.0f);
             if (p[osc3Ratio] == 1.0f) p[osc3Ratio] = 2.0f;
             p[fm3] += 0.6f;
             break;
         case 10: // Sync
             p[sync] = 1.0f;
             p[osc2Wave] = float (AnalogWave::saw);
-            p[osc2Level] = std::max(0.6f, p[osc2Level]);
+            p[osc2Level] = std::max (0.6f, p[osc2Level]);
             p[osc2Interval] += 12.0f;
             if (silent)
             {
@@ -110,7 +110,7 @@ void applyAnalogMutation(int mutation, bool silent, VoiceParams& p, float& freq)
     }
 }
 
-void applyWavetableMutation(int mutation, VoiceParams& p, float& freq) noexcept
+void applyWavetableMutation (int mutation, VoiceParams& p, float& freq) noexcept
 {
     using namespace WavetableParam;
     switch (mutation)
@@ -143,7 +143,7 @@ void applyWavetableMutation(int mutation, VoiceParams& p, float& freq) noexcept
             p[phaseDistortion] += 0.7f;
             break;
         case 7: // Metal
-            p[table] = std::fmod(p[table], 8.0f) + 24.0f;
+            p[table] = std::fmod (p[table], 8.0f) + 24.0f;
             p[fold] += 0.2f;
             break;
         case 8: // Noisy
@@ -151,12 +151,12 @@ void applyWavetableMutation(int mutation, VoiceParams& p, float& freq) noexcept
             p[noiseDecay] *= 1.3f;
             break;
         case 9: // Glitch
-            p[table] = std::fmod(p[table] + 3.0f, 8.0f) + 72.0f;
+            p[table] = std::fmod (p[table] + 3.0f, 8.0f) + 72.0f;
             p[crush] += 0.3f;
             p[positionAmount] += 0.4f;
             break;
         case 10: // Sync
-            p[table] = std::fmod(p[table], 8.0f) + 56.0f;
+            p[table] = std::fmod (p[table], 8.0f) + 56.0f;
             p[sweepDepth] += 7.0f;
             break;
         case 11: // Long
@@ -168,7 +168,7 @@ void applyWavetableMutation(int mutation, VoiceParams& p, float& freq) noexcept
     }
 }
 
-void applyFmMutation(int mutation, VoiceParams& p, float& freq) noexcept
+void applyFmMutation (int mutation, VoiceParams& p, float& freq) noexcept
 {
     using namespace FmParam;
     switch (mutation)
@@ -197,12 +197,12 @@ void applyFmMutation(int mutation, VoiceParams& p, float& freq) noexcept
             break;
         case 5: // Feedback
             p[feedback] += 0.8f;
-            p[amount4] = std::max(1.2f, p[amount4]);
+            p[amount4] = std::max (1.2f, p[amount4]);
             break;
         case 6: // Algo +1
-            p[algorithm] = std::fmod(p[algorithm] + 1.0f, 6.0f);
-            p[amount3] = std::max(0.6f, p[amount3]);
-            p[amount4] = std::max(0.9f, p[amount4]);
+            p[algorithm] = std::fmod (p[algorithm] + 1.0f, 6.0f);
+            p[amount3] = std::max (0.6f, p[amount3]);
+            p[amount4] = std::max (0.9f, p[amount4]);
             p[ratio4] *= 2.0f;
             break;
         case 7: // Inharmonic
@@ -218,12 +218,12 @@ void applyFmMutation(int mutation, VoiceParams& p, float& freq) noexcept
             p[ratio3] *= 2.0f;
             p[decay2] *= 0.6f;
             p[decay3] *= 0.6f;
-            p[amount3] = std::max(0.4f, p[amount3]);
+            p[amount3] = std::max (0.4f, p[amount3]);
             break;
         case 10: // Algo +3
-            p[algorithm] = std::fmod(p[algorithm] + 3.0f, 6.0f);
-            p[amount3] = std::max(0.6f, p[amount3]);
-            p[amount4] = std::max(0.8f, p[amount4]);
+            p[algorithm] = std::fmod (p[algorithm] + 3.0f, 6.0f);
+            p[amount3] = std::max (0.6f, p[amount3]);
+            p[amount4] = std::max (0.8f, p[amount4]);
             break;
         case 11: // Long
             for (int i = decay1; i <= decay4; ++i) p[(size_t) i] *= 2.2f;
@@ -233,7 +233,7 @@ void applyFmMutation(int mutation, VoiceParams& p, float& freq) noexcept
     }
 }
 
-void applyPhysicalMutation(int mutation, VoiceParams& p, float& freq) noexcept
+void applyPhysicalMutation (int mutation, VoiceParams& p, float& freq) noexcept
 {
     using namespace PhysicalParam;
     const bool shaker = p[body] > 5.5f;
@@ -273,7 +273,7 @@ void applyPhysicalMutation(int mutation, VoiceParams& p, float& freq) noexcept
             break;
         case 6: // Next Model: membrane..bell cycle, string and tube swap, the shaker only retunes
             if (p[body] < 3.5f)
-                p[body] = std::fmod(p[body] + 1.0f, 4.0f);
+                p[body] = std::fmod (p[body] + 1.0f, 4.0f);
             else if (p[body] < 5.5f)
                 p[body] = p[body] < 4.5f ? float (PhysicalBody::tube) : float (PhysicalBody::string);
             else
@@ -295,7 +295,7 @@ void applyPhysicalMutation(int mutation, VoiceParams& p, float& freq) noexcept
             p[inharmonicity] += 0.3f;
             p[shakerDensity] *= 0.4f;
             p[modes] = 3.0f;
-            p[material] = std::min(p[material] + 0.25f, 1.0f);
+            p[material] = std::min (p[material] + 0.25f, 1.0f);
             p[brightness] *= 0.45f;
             break;
         case 10: // Edge Hit
@@ -311,7 +311,7 @@ void applyPhysicalMutation(int mutation, VoiceParams& p, float& freq) noexcept
     }
 }
 
-void applySampleMutation(int mutation, bool stretch, VoiceParams& p, float& freq) noexcept
+void applySampleMutation (int mutation, bool stretch, VoiceParams& p, float& freq) noexcept
 {
     using namespace SampleParam;
     switch (mutation)
@@ -361,7 +361,7 @@ void applySampleMutation(int mutation, bool stretch, VoiceParams& p, float& freq
     }
 }
 
-void applyInputMutation(int mutation, VoiceParams& p) noexcept
+void applyInputMutation (int mutation, VoiceParams& p) noexcept
 {
     using namespace InputParam;
     static constexpr float gateTimes[kNumMutations] = {
@@ -375,7 +375,7 @@ void applyInputMutation(int mutation, VoiceParams& p) noexcept
 
 } // namespace
 
-void InstrumentModel::applyMutation(int mutation, VoiceParams& values, float& freqFactor) const noexcept
+void InstrumentModel::applyMutation (int mutation, VoiceParams& values, float& freqFactor) const noexcept
 {
     if (mutation < 1)
         return;
@@ -385,26 +385,26 @@ void InstrumentModel::applyMutation(int mutation, VoiceParams& values, float& fr
         case ModelFamily::Analog:
         case ModelFamily::AnalogFm:
         case ModelFamily::VirtualAnalog:
-            applyAnalogMutation(mutation, params[AnalogParam::osc1Level] <= 0.0f, values, freqFactor);
+            applyAnalogMutation (mutation, params[AnalogParam::osc1Level] <= 0.0f, values, freqFactor);
             break;
-        case ModelFamily::Wavetable: applyWavetableMutation(mutation, values, freqFactor); break;
-        case ModelFamily::Fm:        applyFmMutation(mutation, values, freqFactor); break;
-        case ModelFamily::Physical:  applyPhysicalMutation(mutation, values, freqFactor); break;
+        case ModelFamily::Wavetable: applyWavetableMutation (mutation, values, freqFactor); break;
+        case ModelFamily::Fm: applyFmMutation (mutation, values, freqFactor); break;
+        case ModelFamily::Physical: applyPhysicalMutation (mutation, values, freqFactor); break;
         case ModelFamily::Sample:
-            applySampleMutation(mutation, params[SampleParam::mode] > 1.5f, values, freqFactor);
+            applySampleMutation (mutation, params[SampleParam::mode] > 1.5f, values, freqFactor);
             break;
-        case ModelFamily::Input:     applyInputMutation(mutation, values); break;
+        case ModelFamily::Input: applyInputMutation (mutation, values); break;
         default: break;
     }
 }
 
-void InstrumentModel::buildVoiceParams(int mutation, float macroA, float macroB, float macroC,
-                                       VoiceParams& values, float& freqFactor) const noexcept
+void InstrumentModel::buildVoiceParams (int mutation, float macroA, float macroB, float macroC,
+                                        VoiceParams& values, float& freqFactor) const noexcept
 {
     values = params;
     freqFactor = 1.0f;
 
-    applyMutation(std::clamp(mutation, 0, kNumMutations - 1), values, freqFactor);
+    applyMutation (std::clamp (mutation, 0, kNumMutations - 1), values, freqFactor);
 
     const float macroValues[kNumMacros] = { macroA, macroB, macroC };
     for (int m = 0; m < kNumMacros; ++m)

@@ -11,6 +11,7 @@ namespace P = PhysicalParam;
 namespace S = SampleParam;
 namespace I = InputParam;
 
+// clang-format off
 const ModelRow kModelRows[kNumInstrumentModels] = {
     { "Kick Analog", ModelFamily::Analog, InstrumentRole::Kick, 48.0f, 0.95f,
       5, { { A::sweepDepth, 30.0f }, { A::sweepTime, 0.045f }, { A::click, 0.45f }, { A::toneDecay, 0.5f }, { A::drive, 0.2f } },
@@ -413,5 +414,6 @@ const char* const kMutationNames[kNumMutationLists][kNumMutations] = {
     { "Base", "Deep", "Tight", "Hot", "High", "Lo-Fi", "Reverse", "Half Speed", "Double Speed", "Crushed", "Loop", "Long" }, // Sample
     { "Thru", "Gate 30ms", "Gate 60ms", "Gate 100ms", "Gate 150ms", "Gate 220ms", "Gate 300ms", "Gate 450ms", "Gate 600ms", "Gate 900ms", "Gate 1.4s", "Gate 2.5s" }, // Input
 };
+// clang-format on
 
 } // namespace bx::tables

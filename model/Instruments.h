@@ -5,7 +5,10 @@
 #include <array>
 #include <vector>
 
-namespace juce { class String; }
+namespace juce
+{
+class String;
+}
 
 namespace bx
 {
@@ -67,38 +70,38 @@ struct InstrumentModel
     VoiceParams params {};
     std::array<MacroSlot, kNumMacros> macros {};
 
-    int familyIndex() const noexcept { return static_cast<int>(family); }
-    int roleIndex() const noexcept { return static_cast<int>(role); }
+    int familyIndex() const noexcept { return static_cast<int> (family); }
+    int roleIndex() const noexcept { return static_cast<int> (role); }
 
     // Base parameters with the mutation (clamped to 0..11) and the three macro values applied.
     // Allocation-free; called on the audio thread for every slice.
-    void buildVoiceParams(int mutation, float macroA, float macroB, float macroC,
-                          VoiceParams& values, float& freqFactor) const noexcept;
+    void buildVoiceParams (int mutation, float macroA, float macroB, float macroC,
+                           VoiceParams& values, float& freqFactor) const noexcept;
 
     // One mutation effect of this model's family; mutations below 1 change nothing.
-    void applyMutation(int mutation, VoiceParams& values, float& freqFactor) const noexcept;
+    void applyMutation (int mutation, VoiceParams& values, float& freqFactor) const noexcept;
 };
 
 // Builds the 50 catalogue entries in index order (the catalogue itself is built once, on first use).
 std::vector<InstrumentModel> buildInstrumentModels();
 
 // Catalogue entry; the index is clamped to 0..49. Thread-safe, allocation-free after the first call.
-const InstrumentModel& instrumentModel(int index) noexcept;
+const InstrumentModel& instrumentModel (int index) noexcept;
 
 // Index of the first entry whose name matches exactly (case-sensitive), or -1.
-int findInstrumentModel(const char* name);
-int findInstrumentModel(const juce::String& name);
+int findInstrumentModel (const char* name);
+int findInstrumentModel (const juce::String& name);
 
 // Display name of a family 0..7 (other values give "Analog").
-const char* familyName(int family) noexcept;
+const char* familyName (int family) noexcept;
 
 // Mutation display name; the index is clamped to 0..11, unknown families use the analog list.
-const char* mutationName(int family, int index) noexcept;
+const char* mutationName (int family, int index) noexcept;
 
 // Loudness trim per model (clamped 0..49) and mutation (clamped 0..11).
-float modelLevelTrim(int model, int mutation) noexcept;
+float modelLevelTrim (int model, int mutation) noexcept;
 
 // Writes the family's default parameter list into the model's parameters (others untouched).
-void applyFamilyDefaults(InstrumentModel& model) noexcept;
+void applyFamilyDefaults (InstrumentModel& model) noexcept;
 
 } // namespace bx

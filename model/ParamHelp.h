@@ -6,6 +6,7 @@
 namespace bx::paramhelp
 {
 
+// clang-format off
 inline constexpr const char* kTrackParamHelp[36] = {
     "The sound engine on this track. 50 instruments: analog, analog FM, virtual analog, wavetable, FM, physical modelling, samples and audio input.", // inst
     "A variation of the instrument. Every instrument has 12 mutations.", // mut
@@ -100,5 +101,6 @@ inline constexpr const char* kGlobalParamHelp[53] = {
     "Mutes track 7.", // mute7
     "Mutes track 8.", // mute8
 };
+// clang-format on
 
 } // namespace bx::paramhelp

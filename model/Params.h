@@ -23,14 +23,14 @@ struct ParamDescriptor
     const char* name;
     const char* shortName;
     ParamType type;
-    float minValue;     // Choice: 0 (the range is 0 .. choices->size() - 1)
-    float maxValue;     // Choice: 0; Bool: 1
-    float defaultValue; // Choice: default index; Bool: on above 0.5
-    float centre;       // plain value at mid travel; -1 for a linear range
+    float minValue;                   // Choice: 0 (the range is 0 .. choices->size() - 1)
+    float maxValue;                   // Choice: 0; Bool: 1
+    float defaultValue;               // Choice: default index; Bool: on above 0.5
+    float centre;                     // plain value at mid travel; -1 for a linear range
     const juce::StringArray* choices; // null unless Choice
-    const char* unit;   // value-text suffix, "" when none
-    const char* help;   // hover help
-    bool discrete;      // Choice and Bool
+    const char* unit;                 // value-text suffix, "" when none
+    const char* help;                 // hover help
+    bool discrete;                    // Choice and Bool
 };
 
 // Track parameter indices (stored per track in a kit and in step locks), named after the ids.

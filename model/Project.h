@@ -70,7 +70,7 @@ struct Pattern
 struct Kit
 {
     float values[kNumTracks][kNumTrackParams] {}; // [track][TrackParam], plain values
-    char name[kKitNameSize] {};                    // UTF-8, NUL-terminated
+    char name[kKitNameSize] {};                   // UTF-8, NUL-terminated
 };
 
 struct SongSlot
@@ -100,7 +100,7 @@ struct SampleData
     std::vector<float> samples; // mono
     double sampleRate = 48000.0;
     juce::String name;
-    juce::String path; // source file, or "factory:" + number for built-in samples
+    juce::String path;       // source file, or "factory:" + number for built-in samples
     std::vector<int> slices; // slice start positions
 
     // Recomputes slices from the onsets in samples: the first is 0, at most 128 (SampleSlices.cpp).

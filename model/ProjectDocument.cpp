@@ -135,14 +135,30 @@ int utf8CharLength (const uint8_t* text, int available) noexcept
 
     int length = 0;
     uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)      length = 2;
-    else if (lead == 0xE0)                 { length = 3; low = 0xA0; }
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead == 0xE0)
+    {
+        length = 3;
+        low = 0xA0;
+    }
     else if (lead >= 0xE1 && lead <= 0xEC) length = 3;
-    else if (lead == 0xED)                 { length = 3; high = 0x9F; }
+    else if (lead == 0xED)
+    {
+        length = 3;
+        high = 0x9F;
+    }
     else if (lead >= 0xEE && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0)                 { length = 4; low = 0x90; }
+    else if (lead == 0xF0)
+    {
+        length = 4;
+        low = 0x90;
+    }
     else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4)                 { length = 4; high = 0x8F; }
+    else if (lead == 0xF4)
+    {
+        length = 4;
+        high = 0x8F;
+    }
     else return 0;
 
     if (length > available || text[1] < low || text[1] > high)

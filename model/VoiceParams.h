@@ -17,31 +17,31 @@ namespace AnalogParam
 {
 enum Index : int
 {
-    osc1Wave = 0,   // AnalogWave
+    osc1Wave = 0, // AnalogWave
     osc1Level,
-    osc2Wave,       // AnalogWave
+    osc2Wave, // AnalogWave
     osc2Level,
-    osc2Interval,   // semitones
-    pulseWidth,     // of both oscillators
-    sync,           // above 0.5 oscillator 2 restarts with oscillator 1
-    fm2To1,         // FM depth of oscillator 2 onto 1
-    metalLevel,     // the metallic square bank
-    metalHighpass,  // Hz at base pitch
+    osc2Interval,  // semitones
+    pulseWidth,    // of both oscillators
+    sync,          // above 0.5 oscillator 2 restarts with oscillator 1
+    fm2To1,        // FM depth of oscillator 2 onto 1
+    metalLevel,    // the metallic square bank
+    metalHighpass, // Hz at base pitch
     noiseLevel,
-    noiseMode,      // NoiseFilterMode
-    noiseCutoff,    // Hz at base pitch
+    noiseMode,   // NoiseFilterMode
+    noiseCutoff, // Hz at base pitch
     noiseResonance,
     osc3Level,
-    osc3Wave,       // Osc3Wave
+    osc3Wave, // Osc3Wave
     osc3Ratio,
-    fm3,            // FM depth of oscillator 3 onto 1 and 2
-    sweepDepth,     // semitones
-    sweepTime,      // s
+    fm3,        // FM depth of oscillator 3 onto 1 and 2
+    sweepDepth, // semitones
+    sweepTime,  // s
     click,
-    toneDecay,      // s x decay
-    noiseDecay,     // of the noise and the metal bank, s x decay
+    toneDecay,  // s x decay
+    noiseDecay, // of the noise and the metal bank, s x decay
     clapBursts,
-    burstSpacing,   // s
+    burstSpacing, // s
     drive,
     detune,         // of the unison or chord voices
     chord,          // 0 unison, 1..7 a chord
@@ -87,20 +87,20 @@ namespace WavetableParam
 {
 enum Index : int
 {
-    table = 0,        // index in the wavetable bank
-    position,         // frame position
-    positionAmount,   // of the position envelope
-    positionTime,     // s
-    sweepDepth,       // semitones
-    sweepTime,        // s
-    decay,            // s x decay
-    sub,              // sine an octave down
+    table = 0,      // index in the wavetable bank
+    position,       // frame position
+    positionAmount, // of the position envelope
+    positionTime,   // s
+    sweepDepth,     // semitones
+    sweepTime,      // s
+    decay,          // s x decay
+    sub,            // sine an octave down
     noiseLevel,
-    noiseDecay,       // s x decay
-    noiseHighpass,    // Hz at base pitch
+    noiseDecay,    // s x decay
+    noiseHighpass, // Hz at base pitch
     fold,
-    detune,           // of a second table reader
-    crush,            // sample-rate reduction
+    detune, // of a second table reader
+    crush,  // sample-rate reduction
     phaseDistortion,
     click
 };
@@ -111,24 +111,24 @@ namespace FmParam
 enum Index : int
 {
     algorithm = 0,
-    ratio1,         // frequency ratios of operators 1..4
+    ratio1, // frequency ratios of operators 1..4
     ratio2,
     ratio3,
     ratio4,
-    level1,         // the carrier operator 1
-    amount2,        // operators 2..4: index while modulating, level while heard
+    level1,  // the carrier operator 1
+    amount2, // operators 2..4: index while modulating, level while heard
     amount3,
     amount4,
-    decay1,         // decay of operators 1..4, s x decay
+    decay1, // decay of operators 1..4, s x decay
     decay2,
     decay3,
     decay4,
     feedback,
-    sweepDepth,     // semitones
-    sweepTime,      // s
+    sweepDepth, // semitones
+    sweepTime,  // s
     noiseLevel,
-    noiseDecay,     // s x decay
-    noiseHighpass,  // Hz at base pitch
+    noiseDecay,    // s x decay
+    noiseHighpass, // Hz at base pitch
     click
 };
 } // namespace FmParam
@@ -137,21 +137,21 @@ namespace PhysicalParam
 {
 enum Index : int
 {
-    body = 0,          // PhysicalBody
+    body = 0, // PhysicalBody
     material,
     inharmonicity,
-    noiseShare,        // of the excitation; the rest is an impulse
-    brightness,        // of the excitation
-    exciteDecay,       // s; the tube's breath length too
-    strike,            // strike position
-    decay,             // s x decay
-    bendDepth,         // semitones
-    bendTime,          // s
+    noiseShare,  // of the excitation; the rest is an impulse
+    brightness,  // of the excitation
+    exciteDecay, // s; the tube's breath length too
+    strike,      // strike position
+    decay,       // s x decay
+    bendDepth,   // semitones
+    bendTime,    // s
     rattleLevel,
-    rattleDecay,       // s x decay
-    rattleHighpass,    // Hz at base pitch
-    modes,             // number of modes
-    modeBrightness,    // how slowly mode amplitudes fall with mode number
+    rattleDecay,    // s x decay
+    rattleHighpass, // Hz at base pitch
+    modes,          // number of modes
+    modeBrightness, // how slowly mode amplitudes fall with mode number
     shakerDensity
 };
 } // namespace PhysicalParam
@@ -174,9 +174,9 @@ namespace SampleParam
 {
 enum Index : int
 {
-    mode = 0,   // SampleMode
-    start,      // share of the sample
-    length,     // share of the rest
+    mode = 0, // SampleMode
+    start,    // share of the sample
+    length,   // share of the rest
     reverse,
     slice,      // slicer: which slice
     sliceCount, // slicer: 0 detected, 1..6 equal slices
@@ -186,7 +186,7 @@ enum Index : int
     sweepDepth, // semitones
     sweepTime,  // s
     lofi,
-    decay,      // s x decay
+    decay, // s x decay
     drive
 };
 } // namespace SampleParam

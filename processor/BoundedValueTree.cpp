@@ -134,15 +134,15 @@ private:
         skip (1);
         switch (marker)
         {
-            case markerInt:       return skip (4);
-            case markerInt64:     return skip (8);
-            case markerDouble:    return skip (8);
+            case markerInt: return skip (4);
+            case markerInt64: return skip (8);
+            case markerDouble: return skip (8);
             case markerBoolTrue:
             case markerBoolFalse: return true;
-            case markerArray:     return false;
+            case markerArray: return false;
             case markerString:
             case markerBinary:
-            default:              return skip ((size_t) numBytes - 1);
+            default: return skip ((size_t) numBytes - 1);
         }
     }
 

@@ -21,7 +21,7 @@ class TorvinDrumsProcessor : public juce::AudioProcessor,
                              public juce::Timer
 {
 public:
-    static constexpr int kNumTrackValues = bx::kNumTracks * bx::kNumTrackParams; // 288
+    static constexpr int kNumTrackValues = bx::kNumTracks * bx::kNumTrackParams;  // 288
     static constexpr int kNumHostParams = kNumTrackValues + bx::kNumGlobalParams; // 341
     static constexpr int kFirstGlobalParam = kNumTrackValues;
 

@@ -405,7 +405,7 @@ void BusCompressor::process (float* left, float* right, const float* sidechain, 
                              && std::max (c.releaseMs, 5.0f) * 0.001f * sampleRate >= 1.0f;
 
     const float quietBelow = dbToGain (c.thresholdDb - c.kneeDb * 0.5f) * 0.9999f;
-    constexpr float dbPerOctave = 6.02059991f;   // 20 log10 (2)
+    constexpr float dbPerOctave = 6.02059991f;  // 20 log10 (2)
     constexpr float octavesPerDb = 0.16609640f; // 1 / dbPerOctave
 
     // Runs of samples in three passes: the detector and the target over the run, which vectorise,

@@ -67,7 +67,7 @@ float compressorTargetDb (const CompressorCurve& curve, float levelDb);
 struct BusCompressor
 {
     float sampleRate = 48000.0f;
-    float gainDb = 0.0f;                     // smoothed gain change, 0 or below
+    float gainDb = 0.0f;                         // smoothed gain change, 0 or below
     std::atomic<float> gainReductionDb { 0.0f }; // meter, read by the editor
 
     void prepare (double newSampleRate);

@@ -12,28 +12,28 @@ namespace bx
 namespace
 {
 const char* const kParamLabels[kNumSendFxTypes][4] = {
-    { "SIZE", "DECAY", "DAMP", "PRE-DLY" },       // Room
-    { "SIZE", "DECAY", "DAMP", "MOD" },           // Hall
-    { "SIZE", "DECAY", "DAMP", "MOD" },           // Plate
-    { "TENSION", "DECAY", "TONE", "BOING" },      // Spring
-    { "SIZE", "DECAY", "DAMP", "SHIMMER" },       // Shimmer
-    { "SIZE", "GATE", "DAMP", "THRESH" },         // Gated Verb
-    { "SIZE", "DECAY", "DAMP", "MOD" },           // Cloud
-    { "TIME", "FEEDBACK", "TONE", "OFFSET" },     // Stereo Delay
-    { "TIME", "FEEDBACK", "TONE", "WIDTH" },      // Ping-Pong
-    { "TIME", "FEEDBACK", "TONE", "WOW" },        // Tape Echo
-    { "TIME", "FEEDBACK", "FILTER", "DIRT" },     // Dub Echo
-    { "TIME", "FEEDBACK", "TONE", "TILT" },       // Multi-Tap
-    { "TIME", "FEEDBACK", "TONE", "WIDTH" },      // Reverse Delay
-    { "TIME", "FEEDBACK", "TONE", "PITCH" },      // Pitch Delay
-    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },     // Chorus
-    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },     // Flanger
-    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },     // Phaser
-    { "FREQ", "LFO", "TONE", "STEREO" },          // Ring Mod
-    { "DRIVE", "TONE", "BIAS", "LOW CUT" },       // Overdrive
-    { "FOLD", "TONE", "SYMMETRY", "LOW CUT" },    // Wavefolder
-    { "RATE", "BITS", "TONE", "JITTER" },         // Bitcrusher
-    { "PITCH", "DECAY", "CHORD", "DAMP" },        // Resonator
+    { "SIZE", "DECAY", "DAMP", "PRE-DLY" },    // Room
+    { "SIZE", "DECAY", "DAMP", "MOD" },        // Hall
+    { "SIZE", "DECAY", "DAMP", "MOD" },        // Plate
+    { "TENSION", "DECAY", "TONE", "BOING" },   // Spring
+    { "SIZE", "DECAY", "DAMP", "SHIMMER" },    // Shimmer
+    { "SIZE", "GATE", "DAMP", "THRESH" },      // Gated Verb
+    { "SIZE", "DECAY", "DAMP", "MOD" },        // Cloud
+    { "TIME", "FEEDBACK", "TONE", "OFFSET" },  // Stereo Delay
+    { "TIME", "FEEDBACK", "TONE", "WIDTH" },   // Ping-Pong
+    { "TIME", "FEEDBACK", "TONE", "WOW" },     // Tape Echo
+    { "TIME", "FEEDBACK", "FILTER", "DIRT" },  // Dub Echo
+    { "TIME", "FEEDBACK", "TONE", "TILT" },    // Multi-Tap
+    { "TIME", "FEEDBACK", "TONE", "WIDTH" },   // Reverse Delay
+    { "TIME", "FEEDBACK", "TONE", "PITCH" },   // Pitch Delay
+    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },  // Chorus
+    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },  // Flanger
+    { "RATE", "DEPTH", "FEEDBACK", "WIDTH" },  // Phaser
+    { "FREQ", "LFO", "TONE", "STEREO" },       // Ring Mod
+    { "DRIVE", "TONE", "BIAS", "LOW CUT" },    // Overdrive
+    { "FOLD", "TONE", "SYMMETRY", "LOW CUT" }, // Wavefolder
+    { "RATE", "BITS", "TONE", "JITTER" },      // Bitcrusher
+    { "PITCH", "DECAY", "CHORD", "DAMP" },     // Resonator
 };
 } // namespace
 

@@ -58,7 +58,7 @@ struct SendFx
     float springStates[64] {}; // channel x 32 + stage x 2 + (0 input, 1 output)
     double reverbModPhase = 0.0;
     PitchShiftLine pitchLines[2];
-    DelayLine delayLines[2]; // the left one twice as long: the reverse delay reads it 2 x m back
+    DelayLine delayLines[2];     // the left one twice as long: the reverse delay reads it 2 x m back
     double smoothedDelay = -1.0; // in double: a float glide stalls short of long targets
     float feedbackTone[2] {};
     float feedbackLowCut[2] {};

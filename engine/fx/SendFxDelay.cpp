@@ -20,13 +20,13 @@ inline float raisedCosine (float q) noexcept { return 0.5f - 0.5f * std::cos (ds
 // What one chunk of a delay takes from its knobs and the tempo.
 struct SendFx::EchoSettings
 {
-    double target;  // the delay the glide moves towards, in samples
-    double glide;   // the glide's coefficient per sample (50 ms)
+    double target; // the delay the glide moves towards, in samples
+    double glide;  // the glide's coefficient per sample (50 ms)
     float feedback;
-    float tone;     // the feedback's one-pole low-pass
-    float lowCut;   // the tape and dub echoes' feedback low cut
-    float drive;    // the tape and dub echoes' feedback drive
-    float wow;      // the tape echo's wavering
+    float tone;   // the feedback's one-pole low-pass
+    float lowCut; // the tape and dub echoes' feedback low cut
+    float drive;  // the tape and dub echoes' feedback drive
+    float wow;    // the tape echo's wavering
 };
 
 void SendFx::processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept

@@ -21,13 +21,13 @@ struct ReverbPreset
 };
 
 const ReverbPreset kReverbPresets[7] = {
-    { 0.2f, 0.8f, 2.5f, 0.15f, 0.0f, 0.55f, true, 0.0f, 80.0f },  // Room
-    { 0.7f, 2.0f, 10.0f, 0.0f, 0.6f, 0.6f, true, 12.0f, 0.0f },   // Hall
-    { 0.35f, 1.0f, 6.0f, 0.0f, 0.5f, 0.72f, false, 0.0f, 0.0f },  // Plate
-    { 0.3f, 0.9f, 4.0f, 0.15f, 0.0f, 0.5f, false, 0.0f, 0.0f },   // Spring
-    { 0.8f, 2.2f, 14.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, 0.0f },   // Shimmer
-    { 0.5f, 1.5f, 6.0f, 0.15f, 0.0f, 0.7f, false, 0.0f, 0.0f },   // Gated Verb
-    { 1.2f, 2.4f, 30.0f, 0.3f, 0.7f, 0.75f, true, 20.0f, 0.0f },  // Cloud
+    { 0.2f, 0.8f, 2.5f, 0.15f, 0.0f, 0.55f, true, 0.0f, 80.0f }, // Room
+    { 0.7f, 2.0f, 10.0f, 0.0f, 0.6f, 0.6f, true, 12.0f, 0.0f },  // Hall
+    { 0.35f, 1.0f, 6.0f, 0.0f, 0.5f, 0.72f, false, 0.0f, 0.0f }, // Plate
+    { 0.3f, 0.9f, 4.0f, 0.15f, 0.0f, 0.5f, false, 0.0f, 0.0f },  // Spring
+    { 0.8f, 2.2f, 14.0f, 0.3f, 0.0f, 0.6f, false, 0.0f, 0.0f },  // Shimmer
+    { 0.5f, 1.5f, 6.0f, 0.15f, 0.0f, 0.7f, false, 0.0f, 0.0f },  // Gated Verb
+    { 1.2f, 2.4f, 30.0f, 0.3f, 0.7f, 0.75f, true, 20.0f, 0.0f }, // Cloud
 };
 
 const float kReverbLineMs[8] = { 29.7f, 37.1f, 41.1f, 43.7f, 53.3f, 59.9f, 67.7f, 73.1f };

@@ -60,8 +60,7 @@ void generateDirect (int family, int v, double pos, float* out)
             const double w = 0.5 - 0.46 * pos;
             const double k = v / 7.0;
             const auto pulse = [w] (double y) { return w > y ? 1.0 : -1.0; };
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 const double b = (2.0 * x - 1.0) * k + (1.0 - k) * pulse (x);
                 return (v % 2 == 0) ? b : 0.6 * b + 0.4 * pulse (frac (x + 0.5));
             });
@@ -71,8 +70,7 @@ void generateDirect (int family, int v, double pos, float* out)
         {
             const double r = modulationRatios[v];
             const double index = (v + 5) * pos;
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 const double a = twoPi * x;
                 return std::sin (a + index * std::sin (r * a) + 0.35 * index * std::sin ((r + 2.0) * a));
             });
@@ -81,8 +79,7 @@ void generateDirect (int family, int v, double pos, float* out)
         case 7:
         {
             const double k = (0.75 * v + 2.0) * pos + 1.0;
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 const double g = frac (x * k);
                 const double wave = (v % 2 == 0) ? 2.0 * g - 1.0 : std::sin (twoPi * g);
                 return v >= 4 ? wave * std::sin (pi * x) : wave;
@@ -92,8 +89,7 @@ void generateDirect (int family, int v, double pos, float* out)
         case 8:
         {
             const double k = (1.5 * v + 2.0) * pos + 1.0;
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 const double h = v < 4 ? std::sin (twoPi * x) : shapedMorph (x, 0.33);
                 return std::sin (h * k * pi / 2.0);
             });
@@ -103,8 +99,7 @@ void generateDirect (int family, int v, double pos, float* out)
         {
             const double q = std::pow (2.0, 7.0 - 6.0 * pos) + 1.0;
             const double steps = 64.0 - 6.0 * v;
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 return std::round (q * shapedMorph (std::floor (x * steps) / steps, v / 7.0)) / q;
             });
             break;
@@ -112,8 +107,7 @@ void generateDirect (int family, int v, double pos, float* out)
         case 10:
         {
             const double k = (2.0 * v + 4.0) * pos + 1.0;
-            writeCycle (out, [&] (double x)
-            {
+            writeCycle (out, [&] (double x) {
                 return std::cos (twoPi * frac (x * k)) * ((v % 2 == 0) ? std::sin (pi * x) : 1.0 - x);
             });
             break;
@@ -141,8 +135,7 @@ void generateHarmonic (int family, int v, int frame, double pos, float* out)
             for (int i = 0; i < 3; ++i)
                 formants[i] = vowelFormants[j][i] + (vowelFormants[j + 1][i] - vowelFormants[j][i]) * (t - j);
 
-            addHarmonics (out, 200, [&] (int h)
-            {
+            addHarmonics (out, 200, [&] (int h) {
                 double sum = 0.0;
                 for (int i = 0; i < 3; ++i)
                 {
@@ -156,8 +149,7 @@ void generateHarmonic (int family, int v, int frame, double pos, float* out)
         case 4:
         {
             const double b = 1.2 * pos + 0.1;
-            addHarmonics (out, 16, [&] (int h)
-            {
+            addHarmonics (out, 16, [&] (int h) {
                 for (int i = 0; i < 9; ++i)
                     if (drawbarHarmonics[i] == h)
                         return (i < 3 ? 1.0 : b) * drawbars[v][i] / 8.0;
@@ -169,8 +161,7 @@ void generateHarmonic (int family, int v, int frame, double pos, float* out)
         {
             const double c = 60.0 * std::pow (pos, 1.5) + 1.0;
             const double w = 0.6 * v + 0.8;
-            addHarmonics (out, 200, [&] (int h)
-            {
+            addHarmonics (out, 200, [&] (int h) {
                 const double d = (h - c) / (0.05 * c + w);
                 return 1.6 * std::exp (-d * d) + 0.4 / h;
             });
@@ -181,9 +172,10 @@ void generateHarmonic (int family, int v, int frame, double pos, float* out)
             // A fresh generator per frame, one draw for the amplitude then one for the phase.
             juce::Random random (7 * frame + 101 * v + 1234);
             const double s = 1.8 - 1.5 * pos;
-            addHarmonics (out, 600,
-                          [&] (int h) { return std::pow (1.0 / h, s) * (random.nextDouble() + 0.3); },
-                          [&] (int) { return twoPi * random.nextDouble(); });
+            addHarmonics (
+                out, 600,
+                [&] (int h) { return std::pow (1.0 / h, s) * (random.nextDouble() + 0.3); },
+                [&] (int) { return twoPi * random.nextDouble(); });
             break;
         }
         case 11:
@@ -202,8 +194,7 @@ void generateHarmonic (int family, int v, int frame, double pos, float* out)
         case 12:
         {
             const double w = 0.2 * v + 0.6;
-            addHarmonics (out, 300, [&] (int h)
-            {
+            addHarmonics (out, 300, [&] (int h) {
                 const double a = std::pow (1.0 / h, w) * ((h % 2 == 1) ? 1.0 - pos : pos);
                 return h == 1 ? a + 0.5 : a;
             });
@@ -235,7 +226,14 @@ bool isHarmonicFamily (int family) noexcept
 {
     switch (family)
     {
-        case 2: case 4: case 5: case 6: case 11: case 12: case 13: case 14: return true;
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 11:
+        case 12:
+        case 13:
+        case 14: return true;
         default: return false;
     }
 }

@@ -101,8 +101,7 @@ TEST_F (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
     OutputEvents out;
     plugin.flush (in, out);
     expectEvents (out, id,
-                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 150.0 },
-                    { clapabi::kEventParamValue, 160.0 }, { clapabi::kEventParamGestureEnd, 0.0 } },
+                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 150.0 }, { clapabi::kEventParamValue, 160.0 }, { clapabi::kEventParamGestureEnd, 0.0 } },
                   0);
     EXPECT_NEAR (plugin.value (id), 160.0, 1e-3);
     out.clear();
@@ -115,8 +114,7 @@ TEST_F (ClapAdapter, EditsInsideThePluginReachTheHostAsGesturesAndValues)
     auto ports = plugin.makePorts (256);
     plugin.process (ports, 256, in, out, nullptr);
     expectEvents (out, id,
-                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 90.0 },
-                    { clapabi::kEventParamGestureEnd, 0.0 } },
+                  { { clapabi::kEventParamGestureBegin, 0.0 }, { clapabi::kEventParamValue, 90.0 }, { clapabi::kEventParamGestureEnd, 0.0 } },
                   0);
 }
 

@@ -369,8 +369,10 @@ TEST_F (ClapConformance, PlaysAtEveryCommonRateAndBlockSize)
     // Hosts may activate with any maximum, which the adapter caps at what it prepares and splits
     // longer blocks. The last row processes blocks longer than the activation allowed: the ABI
     // forbids hosts to, and the adapter splits them rather than overrun what it prepared.
+    // clang-format off
     const Blocks table[] = { { 1, 1 },       { 7, 7 },       { 64, 64 },       { 512, 512 },
                              { 1024, 1024 }, { 4096, 4096 }, { 32768, 32768 }, { 64, 4096 } };
+    // clang-format on
     for (const double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         for (const auto& blocks : table)
@@ -517,7 +519,13 @@ TEST_F (ClapConformance, ResetAndAChokeOfEveryKeySilenceEveryVoice)
     OutputEvents out;
     plugin.flush (longer, out);
 
-    enum class Silence { none, reset, choke, keyedChoke };
+    enum class Silence
+    {
+        none,
+        reset,
+        choke,
+        keyedChoke
+    };
     struct Case
     {
         const char* name;
@@ -750,4 +758,3 @@ TEST_F (ClapConformance, EditorOpensResizesAndClosesWhileProcessing)
     window.flush();
     EXPECT_EQ (window.childCount(), 0);
 }
-

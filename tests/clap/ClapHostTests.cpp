@@ -310,14 +310,14 @@ TEST_F (ClapHost, FlushWhileInactiveAppliesHostValuesWithoutEcho)
 
     InputEvents in;
     in.add (paramEvent (tempo.id, 133.5));
-    in.add (paramEvent (output.id, 2.9));                     // stepped: truncated
-    in.add (paramEvent (master.id, std::nan ("")));           // refused
-    in.add (paramEvent (clapabi::kInvalidId, 1.0));           // unknown id
+    in.add (paramEvent (output.id, 2.9));           // stepped: truncated
+    in.add (paramEvent (master.id, std::nan (""))); // refused
+    in.add (paramEvent (clapabi::kInvalidId, 1.0)); // unknown id
     auto foreign = paramEvent (tempo.id, 60.0);
-    foreign.header.space_id = 7;                              // another event space: not ours
+    foreign.header.space_id = 7; // another event space: not ours
     in.add (foreign);
     auto truncated = paramEvent (master.id, 0.0);
-    truncated.header.size = 20;                               // too short to be a value event
+    truncated.header.size = 20; // too short to be a value event
     in.add (truncated);
     OutputEvents out;
     plugin.flush (in, out);
@@ -442,13 +442,13 @@ TEST_F (ClapHost, NotesThatAddressNoSingleKeyOrAreMalformedStaySilent)
     auto ports = plugin.makePorts (512);
     InputEvents in;
     OutputEvents out;
-    in.add (noteEvent (clapabi::kEventNoteOn, 0, -1, 1.0));        // wildcard key
-    in.add (noteEvent (clapabi::kEventNoteOn, 1, 36, 1.0, -1));    // wildcard channel
-    in.add (noteEvent (clapabi::kEventNoteOn, 2, 200, 1.0));       // no such key
-    in.add (midiEvent (3, 0x24, 0x90, 127));                       // data without a status byte
-    in.add (midiEvent (4, 0x90, 0xa4, 127));                       // data byte with the top bit set
+    in.add (noteEvent (clapabi::kEventNoteOn, 0, -1, 1.0));     // wildcard key
+    in.add (noteEvent (clapabi::kEventNoteOn, 1, 36, 1.0, -1)); // wildcard channel
+    in.add (noteEvent (clapabi::kEventNoteOn, 2, 200, 1.0));    // no such key
+    in.add (midiEvent (3, 0x24, 0x90, 127));                    // data without a status byte
+    in.add (midiEvent (4, 0x90, 0xa4, 127));                    // data byte with the top bit set
     auto shortNote = noteEvent (clapabi::kEventNoteOn, 5, 36, 1.0);
-    shortNote.header.size = 16;                                     // a header with no note behind it
+    shortNote.header.size = 16; // a header with no note behind it
     in.add (shortNote);
     float peak = 0.0f;
     for (int i = 0; i < 6; ++i)
@@ -478,8 +478,8 @@ TEST_F (ClapHost, TrackOutputsCarryTheirTrackWhenRoutedThere)
         for (size_t port = 0; port < peaks.size(); ++port)
             peaks[port] = std::max (peaks[port], ports.peak (port, 0, 256));
     }
-    EXPECT_GT (peaks[1], 0.0f);  // "Track 1"
-    EXPECT_EQ (peaks[0], 0.0f);  // not on "Main"
+    EXPECT_GT (peaks[1], 0.0f); // "Track 1"
+    EXPECT_EQ (peaks[0], 0.0f); // not on "Main"
     for (size_t port = 2; port < peaks.size(); ++port)
         EXPECT_EQ (peaks[port], 0.0f) << port;
 }

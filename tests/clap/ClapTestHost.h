@@ -318,10 +318,10 @@ struct AudioPorts
                 for (uint32_t i = 0; i < frames && i < outputData[p][c].size(); ++i)
                 {
                     const float v = outputData[p][c][i];
-                    const char* what = ! std::isfinite (v)                      ? "not finite"
+                    const char* what = ! std::isfinite (v)                   ? "not finite"
                                        : std::fpclassify (v) == FP_SUBNORMAL ? "subnormal"
-                                       : v == 1234.5f                          ? "not written"
-                                                                               : nullptr;
+                                       : v == 1234.5f                        ? "not written"
+                                                                             : nullptr;
                     if (what != nullptr)
                         return std::string (what) + " at port " + std::to_string (p) + " channel " + std::to_string (c)
                                + " sample " + std::to_string (i);
@@ -370,9 +370,9 @@ struct ReadStream
     std::vector<unsigned char> bytes;
     size_t position = 0;
     size_t chunk = SIZE_MAX;
-    size_t failAfter = SIZE_MAX;  // -1 once this many bytes were read
-    bool endless = false;         // zeros forever
-    bool overreport = false;      // claims more bytes than asked
+    size_t failAfter = SIZE_MAX; // -1 once this many bytes were read
+    bool endless = false;        // zeros forever
+    bool overreport = false;     // claims more bytes than asked
     uint64_t totalRead = 0;
     clap_istream_t stream {};
 

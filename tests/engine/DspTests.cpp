@@ -27,13 +27,16 @@ double toneAmplitude (const std::vector<float>& x, int start, int n, double freq
 
 TEST (DspSoftClip, RationalGoldenValues)
 {
-    struct Case { float x, expected; };
+    struct Case
+    {
+        float x, expected;
+    };
     const Case cases[] = {
         { 0.0f, 0.0f },
         { 3.0f, 1.0f },
         { -3.0f, -1.0f },
         { 4.5f, 1.0161290f },
-        { 10.0f, 1.0161290f },   // clamped to 4.5
+        { 10.0f, 1.0161290f }, // clamped to 4.5
         { -1e30f, -1.0161290f },
         { inf, 1.0161290f },
         { 1.0f, 28.0f / 36.0f },
@@ -76,13 +79,16 @@ TEST (DspSoftClip, KneeLimits)
 
 TEST (DspSvf, CoefficientGoldenValuesAndClamps)
 {
-    struct Case { float cutoff, resonance, sampleRate, a1, a2, a3, k; };
+    struct Case
+    {
+        float cutoff, resonance, sampleRate, a1, a2, a3, k;
+    };
     const Case cases[] = {
         { 1000.0f, 0.0f, 48000.0f, 0.88076016f, 0.057728071f, 0.0037836977f, 2.0f },
-        { 5.0f, 0.5f, 48000.0f, 0.99933897f, 6.5406592e-4f, 4.2808520e-7f, 1.01f },      // 10 Hz floor
-        { 30000.0f, 1.0f, 48000.0f, 9.8601666e-4f, 0.031375559f, 0.99838647f, 0.02f },   // 0.49 x rate
-        { 1000.0f, 3.0f, 48000.0f, 0.0f, 0.0f, 0.0f, 0.02f },                           // resonance clamps to 1
-        { 1000.0f, -1.0f, 48000.0f, 0.88076016f, 0.057728071f, 0.0037836977f, 2.0f },   // and to 0
+        { 5.0f, 0.5f, 48000.0f, 0.99933897f, 6.5406592e-4f, 4.2808520e-7f, 1.01f },    // 10 Hz floor
+        { 30000.0f, 1.0f, 48000.0f, 9.8601666e-4f, 0.031375559f, 0.99838647f, 0.02f }, // 0.49 x rate
+        { 1000.0f, 3.0f, 48000.0f, 0.0f, 0.0f, 0.0f, 0.02f },                          // resonance clamps to 1
+        { 1000.0f, -1.0f, 48000.0f, 0.88076016f, 0.057728071f, 0.0037836977f, 2.0f },  // and to 0
     };
     for (const auto& c : cases)
     {
@@ -143,15 +149,18 @@ TEST (DspSvf, OutputsAtCutoffAndDc)
 
 TEST (DspPolyBlep, GoldenValues)
 {
-    struct Case { float t, dt, expected; };
+    struct Case
+    {
+        float t, dt, expected;
+    };
     const Case cases[] = {
         { 0.0f, 0.1f, -1.0f },
         { 0.05f, 0.1f, -0.25f },    // u = 0.5: 1 - 0.25 - 1
         { 0.099f, 0.1f, -0.0001f }, // u = 0.99
         { 0.5f, 0.1f, 0.0f },
         { 0.1f, 0.1f, 0.0f },
-        { 0.95f, 0.1f, 0.25f },     // u = -0.5
-        { 0.9999f, 0.1f, 0.998f },  // u = -0.001
+        { 0.95f, 0.1f, 0.25f },    // u = -0.5
+        { 0.9999f, 0.1f, 0.998f }, // u = -0.001
         { 0.3f, 0.01f, 0.0f },
     };
     for (const auto& c : cases)
@@ -189,18 +198,22 @@ TEST (DspDelayLine, InterpolatedReads)
         bx::writeDelay (line, float (i));
     ASSERT_EQ (line.writePos, 4);
 
-    struct Case { double delay; float expected; };
+    struct Case
+    {
+        double delay;
+        float expected;
+    };
     const Case cases[] = {
-        { 1.0, 20.0f },   // newest
+        { 1.0, 20.0f }, // newest
         { 2.0, 19.0f },
         { 1.5, 19.5f },
         { 1.25, 19.75f },
         { 4.75, 16.25f },
-        { 0.2, 20.0f },   // below 1 reads at 1
+        { 0.2, 20.0f }, // below 1 reads at 1
         { -5.0, 20.0f },
-        { 13.0, 8.0f },   // the longest, mask - 2
+        { 13.0, 8.0f }, // the longest, mask - 2
         { 500.0, 8.0f },
-        { 7.5, 13.5f },   // straddles the wrap
+        { 7.5, 13.5f }, // straddles the wrap
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (bx::readDelayInterpolated (line, c.delay), c.expected) << "delay " << c.delay;

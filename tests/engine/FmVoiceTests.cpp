@@ -47,12 +47,12 @@ struct Routing
 };
 
 const Routing kRoutings[6] = {
-    { { { 1 }, { 2 }, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 4 -> 3 -> 2 -> 1
-    { { { 1 }, { 2, 3 }, {}, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 3 and 4 -> 2 -> 1
-    { { { 1, 2 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },       // 4 -> 3; 3 and 2 -> 1
-    { { { 1 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 1.0f, 0.0f }, true },          // 2 -> 1, 4 -> 3
-    { { { 3 }, { 3 }, { 3 }, {} }, { 1.0f, 0.5f, 0.5f, 0.0f }, false },      // 4 -> 1, 2, 3
-    { { {}, {}, {}, {} }, { 1.0f, 0.5f, 0.5f, 0.5f }, false },               // four carriers
+    { { { 1 }, { 2 }, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },  // 4 -> 3 -> 2 -> 1
+    { { { 1 }, { 2, 3 }, {}, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },  // 3 and 4 -> 2 -> 1
+    { { { 1, 2 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 0.0f, 0.0f }, true },  // 4 -> 3; 3 and 2 -> 1
+    { { { 1 }, {}, { 3 }, {} }, { 1.0f, 0.0f, 1.0f, 0.0f }, true },     // 2 -> 1, 4 -> 3
+    { { { 3 }, { 3 }, { 3 }, {} }, { 1.0f, 0.5f, 0.5f, 0.0f }, false }, // 4 -> 1, 2, 3
+    { { {}, {}, {}, {} }, { 1.0f, 0.5f, 0.5f, 0.5f }, false },          // four carriers
 };
 
 // Evaluates the graph sample by sample in double precision.
@@ -116,6 +116,7 @@ TEST (FmVoice, ValuesAreClampedWhereTheyAreRead)
 {
     // A stacked patch in which every parameter below is heard.
     VoiceParams base {};
+    // clang-format off
     base = withOverrides (base, { { FP::algorithm, 0.0f }, { FP::ratio1, 1.0f }, { FP::ratio2, 2.0f },
                                   { FP::ratio3, 3.0f }, { FP::ratio4, 1.5f }, { FP::level1, 1.0f },
                                   { FP::amount2, 2.0f }, { FP::amount3, 1.5f }, { FP::amount4, 1.0f },
@@ -123,30 +124,34 @@ TEST (FmVoice, ValuesAreClampedWhereTheyAreRead)
                                   { FP::decay4, 0.3f }, { FP::feedback, 0.5f }, { FP::sweepDepth, 5.0f },
                                   { FP::sweepTime, 0.05f }, { FP::noiseLevel, 0.5f }, { FP::noiseDecay, 0.2f },
                                   { FP::noiseHighpass, 2000.0f }, { FP::click, 0.3f } });
+    // clang-format on
 
-    struct Case { int index; float value, sameAs, differentFrom; };
+    struct Case
+    {
+        int index;
+        float value, sameAs, differentFrom;
+    };
     const Case cases[] = {
-        { FP::algorithm, 7.0f, 5.0f, 4.0f },    // above 5 plays algorithm 5
-        { FP::algorithm, -3.0f, 0.0f, 1.0f },   // negative plays algorithm 0
-        { FP::algorithm, 2.5f, 2.0f, 3.0f },    // halves round to even
+        { FP::algorithm, 7.0f, 5.0f, 4.0f },  // above 5 plays algorithm 5
+        { FP::algorithm, -3.0f, 0.0f, 1.0f }, // negative plays algorithm 0
+        { FP::algorithm, 2.5f, 2.0f, 3.0f },  // halves round to even
         { FP::algorithm, 3.5f, 4.0f, 3.0f },
         { FP::ratio1, 0.0f, 0.1f, 0.5f },    // ratio floor
         { FP::ratio1, 50.0f, 32.0f, 16.0f }, // ratio ceiling
         { FP::ratio4, -2.0f, 0.1f, 1.0f },
         { FP::level1, 5.0f, 1.0f, 0.5f },    // the carrier level is used up to 1
-        { FP::amount2, 20.0f, 12.0f, 6.0f },  // index ceiling
+        { FP::amount2, 20.0f, 12.0f, 6.0f }, // index ceiling
         { FP::amount2, -2.0f, 0.0f, 1.0f },
         { FP::amount4, 30.0f, 12.0f, 6.0f },
-        { FP::amount4, -0.4f, 0.0f, 0.5f },   // a macro pulling the index below 0 leaves it at 0
-        { FP::feedback, 3.0f, 2.0f, 1.0f },   // feedback
+        { FP::amount4, -0.4f, 0.0f, 0.5f }, // a macro pulling the index below 0 leaves it at 0
+        { FP::feedback, 3.0f, 2.0f, 1.0f }, // feedback
         { FP::feedback, -1.0f, 0.0f, 0.5f },
-        { FP::noiseLevel, 5.0f, 2.0f, 1.0f },   // noise level
+        { FP::noiseLevel, 5.0f, 2.0f, 1.0f }, // noise level
         { FP::noiseLevel, -1.0f, 0.0f, 0.5f },
         { FP::noiseHighpass, 10.0f, 100.0f, 3000.0f }, // noise highpass floor
-        { FP::click, -1.0f, 0.0f, 0.5f },  // click
+        { FP::click, -1.0f, 0.0f, 0.5f },              // click
     };
-    const auto play = [&] (int index, float value)
-    {
+    const auto play = [&] (int index, float value) {
         return renderHit (anyFmModel(), withOverrides (base, { { index, value } }), 200.0f, 0.05, 77u).samples;
     };
     for (const auto& c : cases)
@@ -173,21 +178,23 @@ TEST (FmVoice, EndsWhenItsCarriersHaveFallen)
         { 0, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f }, // modulators still ring
         { 1, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f },
         { 2, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.0f, 0.05f, 1.0f },
-        { 0, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.5f, 0.3f, 1.0f },  // the noise counts when used
-        { 3, { 0.05f, 2.0f, 0.3f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f },  // operator 3 is heard
-        { 4, { 0.05f, 0.3f, 0.05f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f }, // operator 2 is heard, 4 is not
+        { 0, { 0.05f, 2.0f, 2.0f, 2.0f }, 1.0f, 0.5f, 0.3f, 1.0f },   // the noise counts when used
+        { 3, { 0.05f, 2.0f, 0.3f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f },   // operator 3 is heard
+        { 4, { 0.05f, 0.3f, 0.05f, 2.0f }, 1.0f, 0.0f, 0.3f, 1.0f },  // operator 2 is heard, 4 is not
         { 5, { 0.05f, 0.05f, 0.05f, 0.3f }, 1.0f, 0.0f, 0.3f, 1.0f }, // operator 4 is heard
         { 5, { 0.05f, 0.05f, 0.05f, 0.3f }, 0.5f, 0.0f, 0.3f, 0.5f }, // at its capped level
     };
     for (const auto& c : cases)
     {
         VoiceParams p {};
+        // clang-format off
         p = withOverrides (p, { { FP::algorithm, float (c.algorithm) }, { FP::ratio1, 1.0f }, { FP::ratio2, 1.5f },
                                 { FP::ratio3, 2.0f }, { FP::ratio4, 3.0f }, { FP::level1, 1.0f },
                                 { FP::amount2, 1.0f }, { FP::amount3, 1.0f }, { FP::amount4, c.level4 },
                                 { FP::decay1, c.decays[0] }, { FP::decay2, c.decays[1] },
                                 { FP::decay3, c.decays[2] }, { FP::decay4, c.decays[3] },
                                 { FP::noiseLevel, c.noise }, { FP::noiseDecay, 0.3f }, { FP::noiseHighpass, 1000.0f } });
+        // clang-format on
         const Hit hit = renderHit (anyFmModel(), p, 150.0f, 3.0);
         const auto label = ::testing::Message() << "algorithm " << c.algorithm << " noise " << c.noise;
         ASSERT_TRUE (hit.ended) << label;
@@ -207,8 +214,7 @@ TEST (FmVoice, PitchSweepStartsAboveAndSettles)
     ASSERT_EQ (p[FP::sweepDepth], 9.0f);
     ASSERT_NEAR (p[FP::sweepTime], 0.07f, 1e-6f);
 
-    const auto increments = [&] (const VoiceParams& values, int samples)
-    {
+    const auto increments = [&] (const VoiceParams& values, int samples) {
         Voice v;
         v.prepare (48000.0);
         v.start (tom, 1.0f, 0, nullptr, 3u);

@@ -50,8 +50,7 @@ TEST (LiveRecording, NotesSetTheNoteOffsetAndReverseOrderIsRespected)
     rig.project->patterns[0].tracks[2].playMode = bx::StepOrder::reverse;
     rig.play();
     rig.run (256, 256);
-    rig.run (256, 256, { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90),
-                         juce::MidiMessage::noteOn (1, 38, (juce::uint8) 70) });
+    rig.run (256, 256, { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), juce::MidiMessage::noteOn (1, 38, (juce::uint8) 70) });
     EXPECT_EQ (rig.step (0, 1, 0).note, 7);
     EXPECT_EQ (rig.step (0, 1, 0).velocity, 90);
     EXPECT_EQ (rig.step (0, 2, 15).trig, 1) << "counter 0 of a reversed 16-step track is step 15";

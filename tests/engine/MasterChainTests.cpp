@@ -54,7 +54,14 @@ std::vector<float> runEq (const float (&gains)[8], double freq, double sampleRat
 TEST (MasterEqTest, SingleBandsAtTheirCentres)
 {
     // A peaking band reaches its full gain at its centre; a slope-1 shelf is at half its gain at the corner.
-    struct Case { int band; float gainDb; float sampleRate; float freq; float expectedDb; };
+    struct Case
+    {
+        int band;
+        float gainDb;
+        float sampleRate;
+        float freq;
+        float expectedDb;
+    };
     const Case cases[] = {
         { 0, 12.0f, 48000.0f, 50.0f, 6.0f },
         { 0, 12.0f, 48000.0f, 5.0f, 12.0f },
@@ -157,7 +164,12 @@ TEST (MasterEqTest, BadAudioBecomesSilenceAndTheBandsRecover)
 //==============================================================================
 TEST (BusCompressorTest, ModeAdjustments)
 {
-    struct Case { int mode; float thr, ratio, atk, rel; bx::CompressorCurve expected; };
+    struct Case
+    {
+        int mode;
+        float thr, ratio, atk, rel;
+        bx::CompressorCurve expected;
+    };
     const Case cases[] = {
         { bx::compClean, -20.0f, 4.0f, 10.0f, 100.0f, { -20.0f, 4.0f, 6.0f, 10.0f, 100.0f, false, false } },
         { bx::compPunch, -20.0f, 4.0f, 10.0f, 100.0f, { -20.0f, 6.0f, 2.0f, 20.0f, 100.0f, false, false } },
@@ -166,7 +178,7 @@ TEST (BusCompressorTest, ModeAdjustments)
         { bx::compGlue, -20.0f, 2.0f, 10.0f, 100.0f, { -20.0f, 2.0f, 10.0f, 10.0f, 100.0f, true, false } },
         { bx::compPump, -10.0f, 3.0f, 80.0f, 100.0f, { -16.0f, 9.0f, 3.0f, 0.5f, 200.0f, false, false } },
         { bx::compCrush, -20.0f, 2.0f, 10.0f, 100.0f, { -20.0f, 20.0f, 0.5f, 0.1f, 100.0f, false, true } },
-        { 7, -20.0f, 4.0f, 10.0f, 100.0f, { -20.0f, 4.0f, 6.0f, 10.0f, 100.0f, false, false } },  // unknown: Clean
+        { 7, -20.0f, 4.0f, 10.0f, 100.0f, { -20.0f, 4.0f, 6.0f, 10.0f, 100.0f, false, false } }, // unknown: Clean
         { -1, -20.0f, 4.0f, 10.0f, 100.0f, { -20.0f, 4.0f, 6.0f, 10.0f, 100.0f, false, false } },
     };
     for (const auto& c : cases)
@@ -185,19 +197,25 @@ TEST (BusCompressorTest, ModeAdjustments)
 TEST (BusCompressorTest, StaticCurvePerMode)
 {
     // Ratio 4 throughout (Pump's threshold -10 is used as -16); levels above, inside and below the knee.
-    struct Case { int mode; float thr; float levelDb; float expectedDb; };
+    struct Case
+    {
+        int mode;
+        float thr;
+        float levelDb;
+        float expectedDb;
+    };
     const Case cases[] = {
-        { bx::compClean, -20.0f, -10.0f, -7.5f },      // 10 dB over, slope 0.75
-        { bx::compClean, -20.0f, -20.0f, -0.5625f },   // knee centre: S W / 8
-        { bx::compClean, -20.0f, -23.0f, 0.0f },       // knee start
+        { bx::compClean, -20.0f, -10.0f, -7.5f },    // 10 dB over, slope 0.75
+        { bx::compClean, -20.0f, -20.0f, -0.5625f }, // knee centre: S W / 8
+        { bx::compClean, -20.0f, -23.0f, 0.0f },     // knee start
         { bx::compClean, -20.0f, -40.0f, 0.0f },
         { bx::compPunch, -20.0f, -10.0f, -25.0f / 3.0f }, // ratio 6
         { bx::compPunch, -20.0f, -20.0f, -5.0f / 24.0f },
-        { bx::compGlue, -20.0f, -10.0f, -7.5f },       // ratio stays 4 (at most 4)
-        { bx::compGlue, -20.0f, -20.0f, -0.9375f },    // 10 dB knee
+        { bx::compGlue, -20.0f, -10.0f, -7.5f },    // ratio stays 4 (at most 4)
+        { bx::compGlue, -20.0f, -20.0f, -0.9375f }, // 10 dB knee
         { bx::compGlue, -20.0f, -16.0f, -0.75f * 81.0f / 20.0f },
         { bx::compPump, -10.0f, -6.0f, -110.0f / 12.0f }, // threshold -16, ratio 12
-        { bx::compCrush, -20.0f, -10.0f, -9.5f },      // ratio 20
+        { bx::compCrush, -20.0f, -10.0f, -9.5f },         // ratio 20
         { bx::compCrush, -20.0f, -20.2f, -0.95f * 0.05f * 0.05f / 1.0f },
     };
     for (const auto& c : cases)
@@ -315,7 +333,12 @@ TEST (BusCompressorTest, SidechainDrivesTheDetector)
 
 TEST (BusCompressorTest, NonFiniteInputKeepsTheGainFinite)
 {
-    struct Case { const char* name; float bad; bool inSidechain; };
+    struct Case
+    {
+        const char* name;
+        float bad;
+        bool inSidechain;
+    };
     const Case cases[] = {
         { "NaN sidechain", nan, true },
         { "infinite sidechain", inf, true },
@@ -371,12 +394,14 @@ TEST (BusCompressorTest, GlueReleaseFollowsTheLengthenedTimeSampleBySample)
     // lengthening. Start gains on both sides of -13.3 dB (where the lengthening stops at three),
     // releases from a few dozen samples (with and without the 5 ms floor) to a second, compared
     // with the formulas in double.
+    // clang-format off
     struct Case { float startDb, releaseMs; double sampleRate; int samples; };
     const Case cases[] = {
         { -0.5f, 120.0f, 48000.0, 4096 }, { -6.0f, 120.0f, 48000.0, 4096 }, { -12.0f, 1000.0f, 96000.0, 4096 },
         { -20.0f, 120.0f, 44100.0, 4096 }, { -40.0f, 10.0f, 48000.0, 4096 }, { -9.0f, 5.0f, 8000.0, 256 },
         { -9.0f, 2.0f, 48000.0, 512 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         bx::BusCompressor comp;
@@ -401,10 +426,13 @@ TEST (BusCompressorTest, GlueReleaseFollowsTheLengthenedTimeSampleBySample)
 //==============================================================================
 TEST (MasterStagesTest, DjFilterCutoffs)
 {
-    struct Case { float amount, sampleRate, expected; };
+    struct Case
+    {
+        float amount, sampleRate, expected;
+    };
     const Case cases[] = {
         { 0.0f, 48000.0f, 0.0f },
-        { 0.01f, 48000.0f, 0.0f },     // inside the dead zone
+        { 0.01f, 48000.0f, 0.0f }, // inside the dead zone
         { -0.02f, 48000.0f, 0.0f },
         { -0.5f, 48000.0f, 1250.0f },
         { -1.0f, 48000.0f, 78.125f },
@@ -424,7 +452,12 @@ TEST (MasterStagesTest, DjFilterSinesAtCutoff)
     // With resonance 0.3 (k = 1.406) the low- and high-pass outputs are at 1 / k at the cutoff.
     const double sr = 48000.0;
     const double atCutoff = 1.0 / (2.0 - 1.98 * 0.3);
-    struct Case { float amount; double probeRatio; double expected; };
+    struct Case
+    {
+        float amount;
+        double probeRatio;
+        double expected;
+    };
     const Case cases[] = {
         { -0.5f, 1.0, atCutoff },
         { 0.5f, 1.0, atCutoff },
@@ -565,7 +598,7 @@ TEST (MasterChainTest, SettingsFromGlobalValues)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (s.eqGainsDb[i], float (i) - 3.5f);
     EXPECT_TRUE (s.compOn);
-    EXPECT_EQ (s.compMode, 3);   // truncated
+    EXPECT_EQ (s.compMode, 3); // truncated
     EXPECT_EQ (s.compSidechain, 8);
     EXPECT_EQ (s.compThresholdDb, -24.0f);
     EXPECT_EQ (s.compRatio, 6.0f);
@@ -577,7 +610,11 @@ TEST (MasterChainTest, SettingsFromGlobalValues)
     EXPECT_EQ (s.drive, 0.2f);
     EXPECT_EQ (s.master, 0.9f);
 
-    struct Case { float raw; int source; };
+    struct Case
+    {
+        float raw;
+        int source;
+    };
     for (const Case c : { Case { -3.0f, 0 }, Case { 9.7f, 9 }, Case { 40.0f, 9 }, Case { nan, 0 }, Case { 0.99f, 0 } })
     {
         g[bx::GlobalParam::compsc] = c.raw;
@@ -588,7 +625,11 @@ TEST (MasterChainTest, SettingsFromGlobalValues)
 TEST (MasterChainTest, SidechainSourceAndMeterWhenOff)
 {
     // Quiet mix, loud track copy, silent input: only source 1..8 compresses.
-    struct Case { int source; bool expectReduction; };
+    struct Case
+    {
+        int source;
+        bool expectReduction;
+    };
     const Case cases[] = { { 0, false }, { 1, true }, { 8, true }, { 9, false }, { 42, false } };
     for (const auto& c : cases)
     {

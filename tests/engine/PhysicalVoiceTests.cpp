@@ -23,9 +23,11 @@ const bx::InstrumentModel& anyPhysicalModel() { return modelNamed ("Drum Modal")
 VoiceParams plainBody (float body)
 {
     VoiceParams p {};
+    // clang-format off
     return withOverrides (p, { { PP::body, body }, { PP::noiseShare, 0.3f }, { PP::brightness, 0.6f },
                                { PP::exciteDecay, 0.01f }, { PP::strike, 0.3f }, { PP::decay, 1.0f },
                                { PP::bendTime, 0.05f }, { PP::rattleHighpass, 4000.0f }, { PP::modes, 12.0f }, { PP::modeBrightness, 0.6f }, { PP::shakerDensity, 0.5f } });
+    // clang-format on
 }
 
 // A voice after its first block: the bank's coefficients for these parameters.
@@ -106,6 +108,7 @@ double fundamentalNear (const std::vector<float>& x, size_t from, size_t n, doub
 
 TEST (PhysicalVoice, ModeRatiosPerBodyAndInharmonicity)
 {
+    // clang-format off
     struct Case { float body; int mode; double tableRatio; };
     const Case cases[] = {
         { 0.0f, 1, 1.593 }, { 0.0f, 6, 3.156 }, { 0.0f, 11, 4.154 },  // membrane
@@ -114,6 +117,7 @@ TEST (PhysicalVoice, ModeRatiosPerBodyAndInharmonicity)
         { 3.0f, 0, 0.5 }, { 3.0f, 6, 2.67 }, { 3.0f, 11, 8.0 },       // bell
         { 6.0f, 1, 1.31 }, { 6.0f, 3, 2.09 }, { 6.0f, 5, 3.2 },       // shaker (six modes)
     };
+    // clang-format on
     const double frequency = 50.0;
     for (const auto& c : cases)
     {
@@ -131,11 +135,13 @@ TEST (PhysicalVoice, ModeRatiosPerBodyAndInharmonicity)
 TEST (PhysicalVoice, MaterialShortensTheHigherModes)
 {
     // Bell: the first table ratio is 0.5, so mode 2 (ratio 1) is already damped harder than mode 1.
+    // clang-format off
     struct Case { float body, material; int mode; double ratio, firstRatio; };
     const Case cases[] = {
         { 1.0f, 0.0f, 5, 18.64, 1.0 }, { 1.0f, 1.0f, 5, 18.64, 1.0 }, { 1.0f, 0.4f, 2, 5.404, 1.0 },
         { 3.0f, 1.0f, 1, 1.0, 0.5 },   { 3.0f, 1.0f, 0, 0.5, 0.5 },   { 0.0f, 0.7f, 11, 4.154, 1.0 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { PP::material, c.material }, { PP::decay, 0.5f } }), 50.0f);
@@ -152,7 +158,12 @@ TEST (PhysicalVoice, MaterialShortensTheHigherModes)
 TEST (PhysicalVoice, OneModeRingsAtItsFrequencyAndDecaysInItsTime)
 {
     // One struck mode with no noise: after the strike a damped sine, falling 60 dB per decay time.
-    struct Case { float body; float frequency; double modeHz; };
+    struct Case
+    {
+        float body;
+        float frequency;
+        double modeHz;
+    };
     const Case cases[] = { { 0.0f, 480.0f, 480.0 }, { 1.0f, 300.0f, 300.0 }, { 3.0f, 480.0f, 240.0 } };
     const double decay = 1.0;
     for (const auto& c : cases)
@@ -179,11 +190,13 @@ TEST (PhysicalVoice, ModesAboveTheLimitAreSilent)
 {
     // Marimba (bar ratios, no inharmonicity at its defaults) played high.
     const double barRatios[12] = { 1, 2.756, 5.404, 8.933, 13.34, 18.64, 24.81, 31.87, 39.81, 48.63, 58.33, 68.92 };
+    // clang-format off
     struct Case { float sampleRate, frequency; int sounding; };
     const Case cases[] = {
         { 48000.0f, 220.0f, 12 }, { 48000.0f, 2000.0f, 4 }, { 44100.0f, 2000.0f, 4 },
         { 96000.0f, 2000.0f, 6 }, { 48000.0f, 21000.0f, 1 },
     };
+    // clang-format on
     const auto& marimba = modelNamed ("Marimba");
     VoiceParams p = defaultParams (marimba).values;
     p[PP::modes] = 12.0f;
@@ -212,11 +225,13 @@ TEST (PhysicalVoice, ModesAboveTheLimitAreSilent)
 
 TEST (PhysicalVoice, ModeCountIsRoundedAndClamped)
 {
+    // clang-format off
     struct Case { float body, count; int sounding; };
     const Case cases[] = {
         { 0.0f, 0.0f, 1 }, { 0.0f, -3.0f, 1 }, { 0.0f, 20.0f, 12 }, { 2.0f, 2.5f, 2 },
         { 2.0f, 3.5f, 4 }, { 1.0f, 7.0f, 7 }, { 6.0f, 1.0f, 6 }, { 6.0f, 12.0f, 6 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const Voice v = afterFirstBlock (withOverrides (plainBody (c.body), { { PP::modes, c.count } }), 50.0f);
@@ -239,17 +254,21 @@ TEST (PhysicalVoice, ModeCountIsRoundedAndClamped)
 
 TEST (PhysicalVoice, BurstLengthPerBody)
 {
-    struct Case { float body, breath, frequency, sampleRate; int expected; };
+    struct Case
+    {
+        float body, breath, frequency, sampleRate;
+        int expected;
+    };
     const Case cases[] = {
         { 5.0f, 0.0625f, 130.0f, 48000.0f, 12000 }, // the tube's breath, p5 x 4 s
-        { 5.0f, 0.0001f, 100.0f, 48000.0f, 480 },  // but at least one period
+        { 5.0f, 0.0001f, 100.0f, 48000.0f, 480 },   // but at least one period
         { 5.0f, 0.0001f, 100.0f, 96000.0f, 960 },
-        { 4.0f, 0.5f, 100.0f, 48000.0f, 480 },     // the string: one period
-        { 4.0f, 0.5f, 3.0f, 48000.0f, 6000 },      // played at 8 Hz at the lowest
-        { 4.4f, 0.5f, 200.0f, 48000.0f, 240 },     // rounded body
-        { 0.0f, 0.5f, 100.0f, 48000.0f, 1 },       // one impulse for the bank
+        { 4.0f, 0.5f, 100.0f, 48000.0f, 480 }, // the string: one period
+        { 4.0f, 0.5f, 3.0f, 48000.0f, 6000 },  // played at 8 Hz at the lowest
+        { 4.4f, 0.5f, 200.0f, 48000.0f, 240 }, // rounded body
+        { 0.0f, 0.5f, 100.0f, 48000.0f, 1 },   // one impulse for the bank
         { 6.0f, 0.5f, 100.0f, 48000.0f, 1 },
-        { 9.0f, 0.5f, 100.0f, 48000.0f, 1 },       // not clamped to a loop body for this choice
+        { 9.0f, 0.5f, 100.0f, 48000.0f, 1 },             // not clamped to a loop body for this choice
         { 5.0f, 3.0e38f, 100.0f, 48000.0f, 48000 * 60 }, // an absurd breath stays a count
     };
     for (const auto& c : cases)
@@ -274,20 +293,27 @@ TEST (PhysicalVoice, LoopRepeatsAfterItsDelay)
 {
     // Without material the loop has no lowpass, so once the burst is over each sample is the one
     // a delay earlier times the loop gain (negated in the tube).
-    struct Case { float body, sampleRate, frequency, bend; int delay; double share; };
+    struct Case
+    {
+        float body, sampleRate, frequency, bend;
+        int delay;
+        double share;
+    };
     const Case cases[] = {
         { 4.0f, 48000.0f, 48000.0f / 100.0f, 0.0f, 100, 1.0 },
         { 4.0f, 48000.0f, 20.0f, 0.0f, 2400, 1.0 },
         { 4.0f, 96000.0f, 96000.0f / 200.0f, 0.0f, 200, 1.0 },
-        { 5.0f, 48000.0f, 24000.0f / 100.0f, 0.0f, 100, 0.5 },   // half the delay for the tube
-        { 4.0f, 48000.0f, 8.0f, -24.0f, 8188, 1.0 },              // 2 Hz: the delay is capped
+        { 5.0f, 48000.0f, 24000.0f / 100.0f, 0.0f, 100, 0.5 }, // half the delay for the tube
+        { 4.0f, 48000.0f, 8.0f, -24.0f, 8188, 1.0 },           // 2 Hz: the delay is capped
     };
     for (const auto& c : cases)
     {
         const float decay = 10.0f;
         const VoiceParams p = withOverrides (plainBody (c.body), { { PP::material, 0.0f },
-                                                                   { PP::exciteDecay, 0.002f }, { PP::decay, decay },
-                                                                   { PP::bendDepth, c.bend }, { PP::bendTime, 1.0e6f } });
+                                                                   { PP::exciteDecay, 0.002f },
+                                                                   { PP::decay, decay },
+                                                                   { PP::bendDepth, c.bend },
+                                                                   { PP::bendTime, 1.0e6f } });
         Voice v;
         const double seconds = c.delay * 6.0 / c.sampleRate + 0.2;
         const Hit hit = renderHit (v, anyPhysicalModel(), p, c.frequency, seconds, 5u, c.sampleRate);
@@ -318,6 +344,7 @@ TEST (PhysicalVoice, LoopRepeatsAfterItsDelay)
 // delays the fundamental, and the line is shortened by exactly that.
 TEST (PhysicalVoice, LoopsSoundAtThePlayedPitch)
 {
+    // clang-format off
     struct Case { float body, material, frequency, sampleRate; };
     const Case cases[] = {
         { 4.0f, 0.0f, 440.0f, 48000.0f },  { 4.0f, 0.0f, 1760.0f, 48000.0f }, { 4.0f, 0.3f, 110.0f, 48000.0f },
@@ -325,6 +352,7 @@ TEST (PhysicalVoice, LoopsSoundAtThePlayedPitch)
         { 5.0f, 0.05f, 130.0f, 48000.0f }, { 5.0f, 0.65f, 260.0f, 48000.0f }, { 5.0f, 1.0f, 130.0f, 48000.0f },
         { 5.0f, 0.8f, 520.0f, 96000.0f },  { 5.0f, 0.2f, 1040.0f, 48000.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const auto label = ::testing::Message() << "body " << c.body << " material " << c.material << " at " << c.frequency
@@ -387,8 +415,7 @@ TEST (PhysicalVoice, ShakerEndsOnlyWhenPeakAndEnergyHaveFallen)
     const auto& shaker = modelNamed ("Shaker");
     for (const auto& c : cases)
     {
-        const VoiceParams p = withOverrides (plainBody (6.0f), { { PP::decay, c.decay }, { PP::bendDepth, c.bend },
-                                                                 { PP::bendTime, 1.0e6f } });
+        const VoiceParams p = withOverrides (plainBody (6.0f), { { PP::decay, c.decay }, { PP::bendDepth, c.bend }, { PP::bendTime, 1.0e6f } });
         Voice v;
         const Hit hit = renderHit (v, shaker, p, 5200.0f, 5.0);
         ASSERT_TRUE (hit.ended) << c.what;
@@ -401,7 +428,11 @@ TEST (PhysicalVoice, ShakerEndsOnlyWhenPeakAndEnergyHaveFallen)
 
 TEST (PhysicalVoice, ExcitationSharesImpulseAndNoise)
 {
-    struct Case { float noiseShare; bool seedHeard; };
+    struct Case
+    {
+        float noiseShare;
+        bool seedHeard;
+    };
     const Case cases[] = { { 0.0f, false }, { 0.5f, true }, { 1.0f, true } };
     for (const auto& c : cases)
     {

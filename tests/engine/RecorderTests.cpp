@@ -66,11 +66,11 @@ TEST (Recorder, ResamplingCoversOnePatternOrRunsToTheStop)
     struct Case
     {
         const char* name;
-        bool playing;    // transport runs from the first chunk
-        long armAt;      // sample at which the recorder is armed
-        long playAt;     // the transport starts here (-1: never)
-        long stopAt;     // a stop request is made before the chunk starting here (-1: none)
-        long start;      // first recorded output sample
+        bool playing; // transport runs from the first chunk
+        long armAt;   // sample at which the recorder is armed
+        long playAt;  // the transport starts here (-1: never)
+        long stopAt;  // a stop request is made before the chunk starting here (-1: none)
+        long start;   // first recorded output sample
         int length;
     };
     const Case cases[] = {
@@ -180,11 +180,11 @@ TEST (Recorder, InputRecordingStartsAtTheFirstSampleAboveTheThreshold)
     struct Case
     {
         const char* name;
-        float gain;       // "ingain"
-        float below;      // the near-silence just before the sound
-        float level;      // the sound's first sample
+        float gain;  // "ingain"
+        float below; // the near-silence just before the sound
+        float level; // the sound's first sample
         bool playing;
-        long start;       // -1: never starts
+        long start; // -1: never starts
     };
     const Case cases[] = {
         { "clap after silence", 1.0f, 0.01f, -0.3f, false, soundAt },

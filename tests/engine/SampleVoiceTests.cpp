@@ -284,14 +284,14 @@ TEST (SampleVoiceStretch, SampleIsStretchedOverWholeBeats)
         double expectSeconds; // until the play head leaves the sample
     };
     const Case cases[] = {
-        { 2.0, 120.0, 2.0f, 2.0 }, // 4 beats
-        { 2.0, 120.0, 3.0f, 1.0 }, // at 2x: through in 2 beats
-        { 2.0, 120.0, 0.0f, 8.0 }, // at 0.25x
-        { 2.0, 90.0, 2.0f, 4.0 / 3.0 }, // exactly 3 beats is not above 3: 2 beats
-        { 2.0, 100.0, 2.0f, 2.4 },     // 3.33 beats: 4 beats at 100
-        { 1.0, 120.0, 2.0f, 1.0 },  // 2 beats
-        { 0.5, 60.0, 2.0f, 1.0 },   // half a beat counts as one
-        { 1.0, 10.0, 2.0f, 3.0 },   // tempo taken as 20: one beat of 3 s
+        { 2.0, 120.0, 2.0f, 2.0 },                   // 4 beats
+        { 2.0, 120.0, 3.0f, 1.0 },                   // at 2x: through in 2 beats
+        { 2.0, 120.0, 0.0f, 8.0 },                   // at 0.25x
+        { 2.0, 90.0, 2.0f, 4.0 / 3.0 },              // exactly 3 beats is not above 3: 2 beats
+        { 2.0, 100.0, 2.0f, 2.4 },                   // 3.33 beats: 4 beats at 100
+        { 1.0, 120.0, 2.0f, 1.0 },                   // 2 beats
+        { 0.5, 60.0, 2.0f, 1.0 },                    // half a beat counts as one
+        { 1.0, 10.0, 2.0f, 3.0 },                    // tempo taken as 20: one beat of 3 s
         { 1.0, 7000.0, 2.0f, 64.0 * 60.0 / 7000.0 }, // no more than 64 beats
     };
     for (const Case& c : cases)
@@ -475,11 +475,13 @@ TEST (SampleVoiceSafety, AbsurdRatesTemposAndSweepsStayFinite)
         double sourceRate, tempo;
         float sweep, pitch;
     };
+    // clang-format off
     const Case cases[] = {
         { 1.0e-30, 120.0, 0.0f, 1.0f },  { 1.0e300, 120.0, 0.0f, 1.0f }, { 48000.0, 0.0, 0.0f, 1.0f },
         { 48000.0, 1.0e300, 0.0f, 1.0f }, { 48000.0, 120.0, 1.0e30f, 1.0f }, { 48000.0, 120.0, -1.0e30f, 1.0f },
         { 48000.0, 120.0, 0.0f, 1.0e30f }, { 1.0e300, 1.0e300, 1.0e30f, 1.0e30f },
     };
+    // clang-format on
     for (float mode : { 0.0f, 1.0f, 2.0f })
     {
         for (float loop : { 0.0f, 1.0f })

@@ -124,6 +124,7 @@ float divisionKnob (int k) { return float (k) / 11.0f; }
 
 TEST (SendFxLabels, TableAndClamping)
 {
+    // clang-format off
     struct Case { int type, param; const char* label; };
     const Case cases[] = {
         { bx::fxRoom, 3, "PRE-DLY" },      { bx::fxHall, 0, "SIZE" },         { bx::fxSpring, 0, "TENSION" },
@@ -137,6 +138,7 @@ TEST (SendFxLabels, TableAndClamping)
         { -4, 0, "SIZE" },                 { 99, 3, "DAMP" },                 { bx::fxStereoDelay, 7, "OFFSET" },
         { bx::fxChorus, -1, "RATE" },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_STREQ (bx::sendFxParamLabel (c.type, c.param), c.label) << c.type << "/" << c.param;
 
@@ -148,7 +150,11 @@ TEST (SendFxLabels, TableAndClamping)
 
 TEST (SendFxPrepare, LineLengthsPerRate)
 {
-    struct Case { double rate; size_t comb, allpass, preDelay, pitch, delay, resonator; };
+    struct Case
+    {
+        double rate;
+        size_t comb, allpass, preDelay, pitch, delay, resonator;
+    };
     const Case cases[] = {
         { 44100.0, 16384, 2048, 16384, 16384, 262144, 4096 },
         { 48000.0, 16384, 2048, 16384, 16384, 262144, 4096 },
@@ -288,9 +294,15 @@ TEST (SendFxReset, TypeChangeCutsTheTailParameterChangeDoesNot)
 TEST (SendFxDelay, StereoDelayTapPositions)
 {
     // Division k of the note-division table, tempo, rate; p4 = 1 shortens the right side to 0.7.
-    struct Case { int division; double bpm; double rate; double expected; };
+    struct Case
+    {
+        int division;
+        double bpm;
+        double rate;
+        double expected;
+    };
     const Case cases[] = {
-        { 5, 120.0, 48000.0, 12000.0 },    // half a beat at 120: 0.25 s
+        { 5, 120.0, 48000.0, 12000.0 }, // half a beat at 120: 0.25 s
         { 0, 120.0, 48000.0, 3000.0 },
         { 1, 120.0, 48000.0, 4000.0 },
         { 3, 90.0, 48000.0, 48000.0 / 4.5 },
@@ -298,9 +310,9 @@ TEST (SendFxDelay, StereoDelayTapPositions)
         { 4, 100.0, 44100.0, 9922.5 },
         { 7, 174.0, 96000.0, 0.75 * 60.0 / 174.0 * 96000.0 },
         { 11, 60.0, 48000.0, 192000.0 },
-        { 11, 20.0, 48000.0, 262143.0 - 64.0 },  // 12 s, cut to the line
-        { 11, 5.0, 48000.0, 262143.0 - 64.0 },   // tempo floor 20 BPM
-        { 0, 1.0e6, 48000.0, 16.0 },             // shortest delay
+        { 11, 20.0, 48000.0, 262143.0 - 64.0 }, // 12 s, cut to the line
+        { 11, 5.0, 48000.0, 262143.0 - 64.0 },  // tempo floor 20 BPM
+        { 0, 1.0e6, 48000.0, 16.0 },            // shortest delay
     };
     for (const auto& c : cases)
     {
@@ -343,7 +355,11 @@ TEST (SendFxDelay, FeedbackRepeatsAtMultiplesOfTheTime)
 
 TEST (SendFxDelay, PingPongSingleEchoEachSide)
 {
-    struct Case { float width; float left, right; };
+    struct Case
+    {
+        float width;
+        float left, right;
+    };
     const Case cases[] = { { 1.0f, 1.0f, 0.0f }, { 0.5f, 0.75f, 0.25f }, { 0.0f, 0.5f, 0.5f } };
     const int m = 12000;
     for (const auto& c : cases)
@@ -363,7 +379,11 @@ TEST (SendFxDelay, PingPongSingleEchoEachSide)
 
 TEST (SendFxDelay, MultiTapPositionsAndTilt)
 {
-    struct Case { float tilt; float w[4]; };
+    struct Case
+    {
+        float tilt;
+        float w[4];
+    };
     const Case cases[] = {
         { 0.5f, { 1.0f, 1.0f, 1.0f, 1.0f } },
         { 1.0f, { 0.1f, 0.4f, 0.7f, 1.0f } },
@@ -414,7 +434,11 @@ TEST (SendFxDelay, TapeWowRunsWithoutClicks)
 // (slope at most 0.13 per sample) moves by no more than the glide's own pitch bend adds.
 TEST (SendFxDelay, TimeGlideLandsWithoutAJump)
 {
-    struct Case { int division; double from, to; };
+    struct Case
+    {
+        int division;
+        double from, to;
+    };
     const Case cases[] = {
         { 8, 60.0, 61.0 },   // 1 s to 0.98 s
         { 10, 60.0, 59.0 },  // 2 s to 2.03 s
@@ -445,11 +469,15 @@ TEST (SendFxDelay, TimeGlideLandsWithoutAJump)
 // taps read up to twice the delay back.
 TEST (SendFxDelay, ReverseDelayPlaysEveryWindowBackwards)
 {
-    struct Case { double bpm; double m; };
+    struct Case
+    {
+        double bpm;
+        double m;
+    };
     const Case cases[] = {
-        { 120.0, 96000.0 },          // 4 beats: 2 s
-        { 60.0, 192000.0 },          // 4 s: reads reach 8 s back
-        { 20.0, 262143.0 - 64.0 },   // 12 s, cut to the longest delay
+        { 120.0, 96000.0 },        // 4 beats: 2 s
+        { 60.0, 192000.0 },        // 4 s: reads reach 8 s back
+        { 20.0, 262143.0 - 64.0 }, // 12 s, cut to the longest delay
     };
     for (const auto& c : cases)
     {
@@ -542,7 +570,13 @@ TEST (SendFxModulation, RingModulatorShiftsASine)
 TEST (SendFxReverb, DecayFollowsT60)
 {
     // Modulation off where the type allows it; damping at its lowest so the low end rings the full time.
-    struct Case { int type; float decay; float mod; double t60; };
+    struct Case
+    {
+        int type;
+        float decay;
+        float mod;
+        double t60;
+    };
     const Case cases[] = {
         { bx::fxHall, 0.5f, 0.0f, 0.25 * 10.0 + 0.15 },
         { bx::fxRoom, 1.0f, 0.0f, 2.5 + 0.15 },
@@ -600,13 +634,17 @@ TEST (SendFxReverb, ShimmerTailDiesAtFullDecay)
 TEST (SendFxReverb, GatedVerbHoldsThenCloses)
 {
     const double rate = 48000.0;
-    struct Case { float gate, thresh, hit; bool opens; };
+    struct Case
+    {
+        float gate, thresh, hit;
+        bool opens;
+    };
     const Case cases[] = {
         { 0.5f, 0.5f, 0.5f, true },
-        { 0.0f, 0.0f, 0.01f, true },    // threshold 0.005 on |L| + |R| = 0.02
-        { 1.0f, 1.0f, 0.2f, false },    // threshold 0.405
-        { 0.5f, 0.5f, 0.05f, false },   // 0.1 against 0.105
-        { 0.5f, 0.5f, 0.06f, true },    // 0.12 against 0.105
+        { 0.0f, 0.0f, 0.01f, true },  // threshold 0.005 on |L| + |R| = 0.02
+        { 1.0f, 1.0f, 0.2f, false },  // threshold 0.405
+        { 0.5f, 0.5f, 0.05f, false }, // 0.1 against 0.105
+        { 0.5f, 0.5f, 0.06f, true },  // 0.12 against 0.105
     };
     for (const auto& c : cases)
     {
@@ -637,14 +675,20 @@ TEST (SendFxReverb, GatedVerbHoldsThenCloses)
 TEST (SendFxCrusher, HeldValuesAreQuantised)
 {
     // Every sample is held at 48 kHz with RATE 0; BITS sets 2^(16 - 13 p2) levels, halves away from zero.
-    struct Case { float bits, x; double held; };
+    struct Case
+    {
+        float bits, x;
+        double held;
+    };
     const double levelsMid = std::exp2 (16.0 - 6.5);
+    // clang-format off
     const Case cases[] = {
         { 1.0f, 0.3f, 0.25 },   { 1.0f, 0.3125f, 0.375 }, { 1.0f, -0.3125f, -0.375 },
         { 1.0f, 0.99f, 1.0 },   { 1.0f, 0.05f, 0.0 },     { 1.0f, -0.9f, -0.875 },
         { 0.0f, 0.3f, std::round (65536.0 * 0.3) / 65536.0 },
         { 0.5f, 0.3f, std::round (levelsMid * 0.3) / levelsMid },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.bits) + " / " + std::to_string (c.x));
@@ -662,9 +706,12 @@ TEST (SendFxCrusher, HeldValuesAreQuantised)
 TEST (SendFxCrusher, HoldRatePerRateKnobAndSampleRate)
 {
     // Holds per sample: (1 - 0.97 p1)^2.5 x 48000 / rate.
-    struct Case { float rateKnob; double sampleRate; };
-    const Case cases[] = { { 0.0f, 48000.0 }, { 0.0f, 96000.0 }, { 0.0f, 192000.0 }, { 0.5f, 48000.0 },
-                           { 0.62f, 44100.0 }, { 1.0f, 48000.0 } };
+    struct Case
+    {
+        float rateKnob;
+        double sampleRate;
+    };
+    const Case cases[] = { { 0.0f, 48000.0 }, { 0.0f, 96000.0 }, { 0.0f, 192000.0 }, { 0.5f, 48000.0 }, { 0.62f, 44100.0 }, { 1.0f, 48000.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.rateKnob) + " @ " + std::to_string (c.sampleRate));
@@ -719,13 +766,20 @@ TEST (SendFxCrusher, JitterKeepsVaryingAfterReset)
 TEST (SendFxResonator, CombsRingAtTheChordFrequencies)
 {
     const double rate = 48000.0;
+    // clang-format off
     const double ratios[6][4] = {
         { 1, 1.005, 2, 2.01 }, { 1, 2, 3, 4 }, { 1, 1.5, 2, 3 },
         { 1, 1.189, 1.498, 2 }, { 1, 1.26, 1.498, 2 }, { 1, 1.335, 1.498, 1.782 },
     };
-    struct Case { float pitch; int row; double root; };
+    // clang-format on
+    struct Case
+    {
+        float pitch;
+        int row;
+        double root;
+    };
     const Case cases[] = {
-        { 0.5f, 1, 164.8138 },   // note 52, the chord 1 2 3 4 (p3 0.2)
+        { 0.5f, 1, 164.8138 }, // note 52, the chord 1 2 3 4 (p3 0.2)
         { 0.25f, 0, 440.0 * std::exp2 ((40.0 - 69.0) / 12.0) },
         { 0.5f, 2, 164.8138 },
         { 0.75f, 3, 440.0 * std::exp2 ((64.0 - 69.0) / 12.0) },

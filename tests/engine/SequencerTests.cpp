@@ -36,11 +36,13 @@ TEST (SequencerTiming, StepDurationFollowsSpeedAndTempo)
         float bpm;
         double stepSamples;
     };
+    // clang-format off
     const Case cases[] = {
         { 0, 120.0f, 48000.0 }, { 1, 120.0f, 24000.0 }, { 2, 120.0f, 12000.0 }, { 3, 120.0f, 8000.0 },
         { 4, 120.0f, 6000.0 },  { 5, 120.0f, 4000.0 },  { 6, 120.0f, 3000.0 },  { 7, 120.0f, 2000.0 },
         { 8, 120.0f, 1500.0 },  { 4, 90.0f, 8000.0 },   { 4, 150.0f, 4800.0 },  { 6, 75.0f, 4800.0 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         EngineRig rig;
@@ -149,9 +151,11 @@ TEST (SequencerTiming, SwingAndMicroTimingShiftHits)
         int micro;
         long expected; // position of step 1
     };
+    // clang-format off
     const Case cases[] = { { 0.0f, 0, kStep },          { 1.0f, 0, kStep + kStep / 2 }, { 0.5f, 0, kStep + kStep / 4 },
                            { 0.0f, 12, kStep + kStep / 4 }, { 0.0f, -12, kStep - kStep / 4 },
                            { 0.5f, -12, kStep } };
+    // clang-format on
     for (const auto& c : cases)
     {
         EngineRig rig;
@@ -173,6 +177,7 @@ TEST (SequencerOrders, DeterministicOrdersFollowTheirTables)
         int order;
         std::vector<int> expected; // counters 0..11 on a 5-step track
     };
+    // clang-format off
     const Case cases[] = {
         { SO::forward, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },  { SO::reverse, { 4, 3, 2, 1, 0, 4, 3, 2, 1, 0, 4, 3 } },
         { SO::pingPong, { 0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3 } },  { SO::pendulum, { 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1 } },
@@ -180,6 +185,7 @@ TEST (SequencerOrders, DeterministicOrdersFollowTheirTables)
         { SO::stutter, { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 0, 0 } },  { SO::oddThenEven, { 0, 2, 4, 1, 3, 0, 2, 4, 1, 3, 0, 2 } },
         { SO::zigZag, { 0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 0 } }, { 99, { 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1 } },
     };
+    // clang-format on
     for (const auto& c : cases)
         for (int counter = 0; counter < 12; ++counter)
             EXPECT_EQ (rig.inside().stepOrderIndex (0, counter, c.order, 5), c.expected[(size_t) counter])
@@ -262,6 +268,7 @@ TEST (SequencerConditions, PassConditionsCountPasses)
         std::vector<bool> plays; // passes 0..7
     };
     const bool T = true, F = false;
+    // clang-format off
     const Case cases[] = {
         { TC::always, { T, T, T, T, T, T, T, T } }, { TC::first, { T, F, F, F, F, F, F, F } },
         { TC::notFirst, { F, T, T, T, T, T, T, T } }, { TC::oneOfTwo, { T, F, T, F, T, F, T, F } },
@@ -272,6 +279,7 @@ TEST (SequencerConditions, PassConditionsCountPasses)
         { TC::oneOfEight, { T, F, F, F, F, F, F, F } }, { TC::eightOfEight, { F, F, F, F, F, F, F, T } },
         { 18, { T, T, T, T, T, T, T, T } },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ (conditionOutcomes (c.condition, false), c.plays) << "condition " << c.condition;
 
@@ -289,7 +297,7 @@ TEST (SequencerConditions, PrevFollowsTheLastRolledStep)
     rig.step (0, 0, 0).chance = 0; // always fails its roll
     rig.trig (0, 0, 1);
     rig.step (0, 0, 1).condition = TC::previous;
-    rig.trig (0, 0, 2);               // "Always", chance 100: leaves the memory alone
+    rig.trig (0, 0, 2); // "Always", chance 100: leaves the memory alone
     rig.trig (0, 0, 3);
     rig.step (0, 0, 3).condition = TC::notPrevious;
 
@@ -332,11 +340,13 @@ TEST (SequencerRepeats, RatchetVelocityCurves)
         int repeats;
         std::vector<int> velocities; // of a velocity-100 step
     };
+    // clang-format off
     const Case cases[] = {
         { RC::flat, 4, { 100, 100, 100, 100 } }, { RC::rampUp, 3, { 35, 67, 100 } },  { RC::rampDown, 4, { 100, 78, 56, 35 } },
         { RC::peak, 3, { 40, 100, 40 } },        { RC::alternate, 4, { 100, 50, 100, 50 } }, { RC::flam, 3, { 45, 45, 100 } },
         { RC::rampDown, 1, { 100 } },
     };
+    // clang-format on
     uint32_t state = 1;
     for (const auto& c : cases)
         for (int k = 0; k < c.repeats; ++k)
@@ -458,7 +468,7 @@ TEST (SequencerLoop, LoopKeepsPlayingAcrossAPatternChange)
         for (int i = 0; i < 16; ++i)
             rig.trig (p, 0, i, p == 0 ? 10 : 20);
     rig.play();
-    rig.run (24000 * 2, 480); // beat 2 of pattern 0
+    rig.run (24000 * 2, 480);                                // beat 2 of pattern 0
     rig.global (GP::loop) = (float) bx::LoopLength::quarter; // 1 beat
     rig.engine.queuedPattern.store (1);
     const auto hits = rig.run (24000 * 6, 480); // across the boundary at beat 4 and beyond
@@ -747,6 +757,7 @@ TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
         std::vector<int> velocities;
     };
     const long early = kStep / 4; // micro-timing -12
+    // clang-format off
     const Case cases[] = {
         { "the old pattern's early first step does not play for the new one", 0,
           [] (EngineRig& r) {
@@ -789,6 +800,7 @@ TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
           { 96000 - early, 192000 - early },
           { 70, 70 } },
     };
+    // clang-format on
     for (const auto& c : cases)
         for (int block : { 64, 512, 2048 })
         {

@@ -70,8 +70,10 @@ TEST (TrackPath, ResolutionMorphsTowardsKitYAndLocksWin)
         float cutoff;
         float type;
     };
+    // clang-format off
     const Case cases[] = { { 0.0f, 1000.0f, 0.0f }, { 0.0004f, 1000.0f, 0.0f }, { 0.3f, 1300.0f, 0.0f },
                            { 0.5f, 1500.0f, 2.0f }, { 1.0f, 2000.0f, 2.0f } };
+    // clang-format on
     for (const auto& c : cases)
     {
         rig.global (GP::xy) = c.xy;
@@ -135,11 +137,13 @@ TEST (TrackPath, PanAndVolumeLaw)
         float left, right; // times the input level and the model's gain
     };
     const float c45 = std::cos (0.25f * 3.14159265f) * 1.4142f;
+    // clang-format off
     const Case cases[] = {
         { 1.0f, 0.0f, 1.3f * c45, 1.3f * c45 }, { 1.0f, -1.0f, 1.3f * 1.4142f, 0.0f },
         { 1.0f, 1.0f, 0.0f, 1.3f * 1.4142f },   { 0.5f, 0.0f, 0.25f * 1.3f * c45, 0.25f * 1.3f * c45 },
         { 2.0f, 0.0f, 2.25f * 1.3f * c45, 2.25f * 1.3f * c45 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         InputRig rig;

@@ -176,7 +176,10 @@ TEST (VoiceLifecycle, LongRendersAreSplitIntoBlocks)
 
 TEST (VoiceParamsUpdate, FrequencyIsKeptInRange)
 {
-    struct Case { float sampleRate, given, played; };
+    struct Case
+    {
+        float sampleRate, given, played;
+    };
     const Case cases[] = {
         { 48000.0f, 3.0f, 8.0f },
         { 48000.0f, 8.0f, 8.0f },
@@ -201,10 +204,14 @@ TEST (VoiceParamsUpdate, FrequencyIsKeptInRange)
 
 TEST (VoiceEnvelope, AttackAndHoldLengths)
 {
-    struct Case { float sampleRate, attack, hold; int attackEnd, holdEnd; };
+    struct Case
+    {
+        float sampleRate, attack, hold;
+        int attackEnd, holdEnd;
+    };
     const Case cases[] = {
-        { 48000.0f, 0.0f, 0.0f, 1, 2 },         // no attack: full level at once; decay from sample 2
-        { 48000.0f, 0.0004f, 0.0f, 1, 2 },      // below half a millisecond counts as none
+        { 48000.0f, 0.0f, 0.0f, 1, 2 },    // no attack: full level at once; decay from sample 2
+        { 48000.0f, 0.0004f, 0.0f, 1, 2 }, // below half a millisecond counts as none
         { 48000.0f, 0.0005f, 0.0f, 24, 25 },
         { 48000.0f, 0.01f, 0.005f, 480, 720 },
         { 96000.0f, 0.01f, 0.005f, 960, 1440 },
@@ -260,7 +267,10 @@ TEST (VoiceEnvelope, HoldIsTakenOncePerHitAttackAtEveryUpdate)
 
 TEST (VoiceFade, FadeLengthPerSampleRate)
 {
-    struct Case { float sampleRate, factor; };
+    struct Case
+    {
+        float sampleRate, factor;
+    };
     const Case cases[] = {
         { 22050.0f, 0.9965f - (48000.0f / 22050.0f - 1.0f) * 0.0015f },
         { 44100.0f, 0.9965f - (48000.0f / 44100.0f - 1.0f) * 0.0015f },
@@ -304,6 +314,7 @@ TEST (VoiceFade, FadeLengthPerSampleRate)
 
 TEST (AnalogVoice, BurstCountFromTheParameters)
 {
+    // clang-format off
     struct Case { float bursts; int burstsLeft; };
     const Case cases[] = {
         { -1.0f, 0 }, { 0.0f, 0 }, { 0.4f, 0 }, { 1.0f, 0 }, { 1.5f, 1 }, { 2.0f, 1 },
@@ -311,12 +322,14 @@ TEST (AnalogVoice, BurstCountFromTheParameters)
         { 3.5f, 3 },  // 4
         { 4.0f, 3 }, { 8.0f, 7 }, { 9.0f, 7 }, { 1000.0f, 7 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         Voice v;
         v.start (modelNamed ("Clap Analog"), 1.0f, 0, nullptr, 1u);
         v.setParams (withOverrides (bareTone(), { { AP::clapBursts, c.bursts },
-                                                  { AP::burstSpacing, 0.02f } }), 1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
+                                                  { AP::burstSpacing, 0.02f } }),
+                     1000.0f, 1.0f, 0.0f, 0.0f, 120.0);
         EXPECT_EQ (v.burstsLeft, c.burstsLeft) << "bursts " << c.bursts;
         EXPECT_FLOAT_EQ (v.burstCountdown, 960.0f);
     }
@@ -329,12 +342,17 @@ TEST (AnalogVoice, BurstCountFromTheParameters)
 
 TEST (AnalogVoice, ClapBurstsRestartTheNoiseBeforeItDecays)
 {
-    struct Case { const char* model; float sampleRate; std::vector<int> restarts; };
+    struct Case
+    {
+        const char* model;
+        float sampleRate;
+        std::vector<int> restarts;
+    };
     const Case cases[] = {
         { "Clap Analog", 48000.0f, { 528, 1056, 1584 } }, // 4 bursts, 0.011 s apart
         { "Clap Analog", 96000.0f, { 1056, 2112, 3168 } },
-        { "VA Clap", 48000.0f, { 720, 1440 } },           // 3 bursts, 0.015 s apart
-        { "Snare Analog", 48000.0f, {} },                 // the family default: one burst
+        { "VA Clap", 48000.0f, { 720, 1440 } }, // 3 bursts, 0.015 s apart
+        { "Snare Analog", 48000.0f, {} },       // the family default: one burst
     };
     for (const auto& c : cases)
     {
@@ -376,7 +394,11 @@ TEST (AnalogVoice, ClapBurstsRestartTheNoiseBeforeItDecays)
 
 TEST (AnalogVoice, ChordsAndUnison)
 {
-    struct Case { float chord, detune; std::vector<float> ratios; };
+    struct Case
+    {
+        float chord, detune;
+        std::vector<float> ratios;
+    };
     const float s = 1.0f / 12.0f;
     const Case cases[] = {
         { 0.0f, 0.0f, { 1.0f } },
@@ -417,7 +439,13 @@ TEST (AnalogVoice, ChordsAndUnison)
 
 TEST (AnalogVoice, OscillatorIncrementsOnTheFirstSample)
 {
-    struct Case { const char* what; std::vector<std::pair<int, float>> overrides; int phase; double cycles; };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> overrides;
+        int phase;
+        double cycles;
+    };
     const Case cases[] = {
         { "plain", {}, 0, 1.0 },
         { "sweep up an octave", { { AP::sweepDepth, 12.0f }, { AP::sweepTime, 1.0f } }, 0, 2.0 },
@@ -449,7 +477,11 @@ TEST (AnalogVoice, OscillatorIncrementsOnTheFirstSample)
 
 TEST (AnalogVoice, DriftDetunesOnlyTheAnalogFamilies)
 {
-    struct Case { const char* model; bool drifts; };
+    struct Case
+    {
+        const char* model;
+        bool drifts;
+    };
     const Case cases[] = { { "Kick Analog", true }, { "Kick FM", true }, { "VA Kick", false } };
     for (const auto& c : cases)
     {
@@ -472,15 +504,19 @@ TEST (AnalogVoice, DriftDetunesOnlyTheAnalogFamilies)
 
 TEST (AnalogVoice, ShaperAndDrivePerFamily)
 {
-    struct Case { const char* model; float level, drive, expected; };
+    struct Case
+    {
+        const char* model;
+        float level, drive, expected;
+    };
     const Case cases[] = {
         { "Kick Analog", 1.0f, 0.0f, 28.0f / 36.0f }, // Analog passes the shaper even without drive
         { "Kick FM", 1.0f, 0.0f, 28.0f / 36.0f },
-        { "VA Kick", 1.0f, 0.0f, 1.0f },              // Virtual Analog is left unshaped
+        { "VA Kick", 1.0f, 0.0f, 1.0f }, // Virtual Analog is left unshaped
         { "VA Kick", 0.5f, 0.0f, 0.5f },
-        { "VA Kick", 0.5f, 0.5f, 0.9784074f },        // shape(0.5 x 4) / shape(4)
-        { "Kick Analog", 0.5f, 0.5f, 0.9784074f },    // drive replaces the plain shaper
-        { "Kick Analog", 1.0f, 9.0f, 1.0f },          // drive is capped at 2: shape(13) / shape(13)
+        { "VA Kick", 0.5f, 0.5f, 0.9784074f },     // shape(0.5 x 4) / shape(4)
+        { "Kick Analog", 0.5f, 0.5f, 0.9784074f }, // drive replaces the plain shaper
+        { "Kick Analog", 1.0f, 9.0f, 1.0f },       // drive is capped at 2: shape(13) / shape(13)
     };
     for (const auto& c : cases)
     {
@@ -503,6 +539,7 @@ TEST (AnalogVoice, EndsWhenSilentInTheDecayStage)
         int earliest, latest;
     };
     // The sustained tone's level 1 is set to 0 where another part is the only sound.
+    // clang-format off
     const Case cases[] = {
         // 80 dB of a 60-dB-per-10-ms decay: 640 samples, then the end of that block.
         { "tone", { { AP::toneDecay, 0.01f } }, 48000.0f, 0.0f, 641, 640 + 34 },
@@ -516,6 +553,7 @@ TEST (AnalogVoice, EndsWhenSilentInTheDecayStage)
                      { AP::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
         { "metal", { { AP::osc1Level, 0.0f }, { AP::metalLevel, 1.0f }, { AP::noiseDecay, 0.05f } }, 48000.0f, 0.0f, 3200, 3200 + 34 },
     };
+    // clang-format on
     const auto& m = modelNamed ("VA Kick");
     for (const auto& c : cases)
     {
@@ -578,7 +616,11 @@ TEST (VoiceDeterminism, SameSeedSameHit)
 
 TEST (VoiceDeterminism, TheSeedReachesEveryRandomPart)
 {
-    struct Case { const char* model; bool seedHeard; };
+    struct Case
+    {
+        const char* model;
+        bool seedHeard;
+    };
     const Case cases[] = {
         { "Snare Analog", true }, // noise
         { "Hat Analog", true },   // random metal phases

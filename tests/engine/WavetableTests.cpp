@@ -94,19 +94,22 @@ void cheapSource (int table, int frame, float* out)
 //==============================================================================
 TEST (WavetableSpectra, ShapedMorphPassesThroughTheFourWaves)
 {
-    struct Case { double x, m, expected; };
+    struct Case
+    {
+        double x, m, expected;
+    };
     const Case cases[] = {
-        { 0.25, 0.0, 1.0 },                    // sine
+        { 0.25, 0.0, 1.0 }, // sine
         { 0.1, 0.0, std::sin (0.2 * pi) },
-        { 0.125, 1.0 / 3.0, 0.5 },             // triangle, all three segments
+        { 0.125, 1.0 / 3.0, 0.5 }, // triangle, all three segments
         { 0.6, 1.0 / 3.0, -0.4 },
         { 0.9, 1.0 / 3.0, -0.4 },
-        { 0.3, 2.0 / 3.0, -0.4 },              // saw
-        { 0.3, 1.0, 1.0 },                     // square
+        { 0.3, 2.0 / 3.0, -0.4 }, // saw
+        { 0.3, 1.0, 1.0 },        // square
         { 0.7, 1.0, -1.0 },
         { 0.125, 1.0 / 6.0, 0.5 * (std::sin (0.25 * pi) + 0.5) }, // halfway sine to triangle
-        { 0.3, 0.5, 0.2 },                     // halfway triangle (0.8) to saw (-0.4)
-        { 0.3, 5.0 / 6.0, 0.3 },               // halfway saw (-0.4) to square (1)
+        { 0.3, 0.5, 0.2 },                                        // halfway triangle (0.8) to saw (-0.4)
+        { 0.3, 5.0 / 6.0, 0.3 },                                  // halfway saw (-0.4) to square (1)
     };
     for (const auto& c : cases)
         EXPECT_NEAR (qm::shapedMorph (c.x, c.m), c.expected, 1e-12) << "x " << c.x << " m " << c.m;
@@ -158,7 +161,11 @@ TEST (WavetableSpectra, AddHarmonicsSumsPhasedSinesInCallOrder)
 TEST (WavetableSpectra, DrawbarTableSoundsOnlyItsRegistration)
 {
     // Table 33 is family 4, variant 1: drawbars 8 0 8 0 8 0 0 0 8 for harmonics 1, 3, 6, 16.
-    struct Case { int frame; double upper; };
+    struct Case
+    {
+        int frame;
+        double upper;
+    };
     const Case cases[] = { { 0, 0.1 }, { 31, 1.3 } };
     for (const auto& c : cases)
     {
@@ -190,7 +197,11 @@ TEST (WavetableSpectra, FamilyZeroMorphsFromSineToShapedSquare)
 
 TEST (WavetableSpectra, FamilyNineHoldsAndQuantisesSteps)
 {
-    struct Case { int frame; double q; };
+    struct Case
+    {
+        int frame;
+        double q;
+    };
     const Case cases[] = { { 31, 3.0 }, { 0, 129.0 } };
     for (const auto& c : cases)
     {
@@ -223,7 +234,10 @@ TEST (WavetableSpectra, FamilyTwoMorphsFromFirstToFifthVowel)
 {
     // With f0 = 70 Hz the strongest low harmonic sits at F1: 800 Hz (h 11) at frame 0, 325 Hz (h 5)
     // at frame 31, and 490 Hz (h 7) at frame 6, three quarters of the way from the first vowel to the second.
-    struct Case { int frame, strongest; };
+    struct Case
+    {
+        int frame, strongest;
+    };
     const Case cases[] = { { 0, 11 }, { 6, 7 }, { 31, 5 } };
     for (const auto& c : cases)
     {
@@ -255,7 +269,10 @@ TEST (WavetableSpectra, EveryTableGivesFiniteShapedFrames)
 
 TEST (WavetableSpectra, OutOfRangeFamiliesAndVariantsWriteNothing)
 {
-    struct Case { int family, variant; };
+    struct Case
+    {
+        int family, variant;
+    };
     const Case cases[] = { { 16, 0 }, { 200, 3 }, { -1, 0 }, { 0, 8 }, { 4, -1 } };
     for (const auto& c : cases)
     {
@@ -288,8 +305,7 @@ TEST (WavetableBuild, LayoutAndBandLimitAtEachLevel)
 TEST (WavetableBuild, NoEnergyAboveEachLevelsLimit)
 {
     // A saw carries every harmonic up to 1024.
-    const auto table = qm::buildTable ([] (int, float* out)
-    {
+    const auto table = qm::buildTable ([] (int, float* out) {
         for (int n = 0; n < N; ++n)
             out[n] = 2.0f * float (n) / float (N) - 1.0f;
     });
@@ -379,8 +395,7 @@ TEST (WavetableBank, RequestsAreBuiltInIndexOrderAndSignalOnce)
     std::mutex orderMutex;
     std::vector<int> order;
 
-    qm::Bank bank ([&] (int table, int frame, float* out)
-    {
+    qm::Bank bank ([&] (int table, int frame, float* out) {
         if (frame == 0)
         {
             const std::lock_guard<std::mutex> lock (orderMutex);
@@ -394,7 +409,11 @@ TEST (WavetableBank, RequestsAreBuiltInIndexOrderAndSignalOnce)
         cheapSource (table, frame, out);
     });
     // Let the thread go before the bank is destroyed, whatever the outcome.
-    struct Release { juce::WaitableEvent& e; ~Release() { e.signal(); } } release { releaseOne };
+    struct Release
+    {
+        juce::WaitableEvent& e;
+        ~Release() { e.signal(); }
+    } release { releaseOne };
 
     const auto* zero = bank.find (0);
     ASSERT_NE (zero, nullptr); // built before the constructor returned
@@ -403,7 +422,7 @@ TEST (WavetableBank, RequestsAreBuiltInIndexOrderAndSignalOnce)
     ASSERT_TRUE (buildingOne.wait (20000));
 
     // The thread is held inside table 1: these wait for the rest of its scan.
-    EXPECT_EQ (bank.get (100), zero); // a miss returns table 0 and raises the flag
+    EXPECT_EQ (bank.get (100), zero);  // a miss returns table 0 and raises the flag
     EXPECT_FALSE (bank.request (100)); // already raised: no second wake-up
     EXPECT_TRUE (bank.request (3));
     EXPECT_FALSE (bank.request (3));
@@ -425,8 +444,7 @@ TEST (WavetableBank, GetBuiltBuildsOnTheCallerOrWaitsForTheThreadsBuild)
 {
     juce::WaitableEvent buildingOne, releaseOne;
     std::atomic<int> firstFramesOfOne { 0 };
-    qm::Bank bank ([&] (int table, int frame, float* out)
-    {
+    qm::Bank bank ([&] (int table, int frame, float* out) {
         if (table == 1 && frame == 0)
         {
             ++firstFramesOfOne;
@@ -435,7 +453,11 @@ TEST (WavetableBank, GetBuiltBuildsOnTheCallerOrWaitsForTheThreadsBuild)
         }
         cheapSource (table, frame, out);
     });
-    struct Release { juce::WaitableEvent& e; ~Release() { e.signal(); } } release { releaseOne };
+    struct Release
+    {
+        juce::WaitableEvent& e;
+        ~Release() { e.signal(); }
+    } release { releaseOne };
 
     // Never requested: built here, at once.
     const auto* five = bank.getBuilt (5);
@@ -478,8 +500,7 @@ TEST (WavetableBank, StoppingAbandonsATableBetweenFrames)
     // which the thread is killed by force: the build gives up at the next frame.
     juce::WaitableEvent started;
     std::atomic<int> framesOfFive { 0 };
-    auto bank = std::make_unique<qm::Bank> ([&] (int table, int frame, float* out)
-    {
+    auto bank = std::make_unique<qm::Bank> ([&] (int table, int frame, float* out) {
         if (table == 5 && framesOfFive++ == 0)
         {
             started.signal();

@@ -380,8 +380,7 @@ TEST (WavetableVoice, EveryModelAndMutationRendersFiniteSoundOnTableZeroAndItsOw
         }
     }
 
-    auto playAll = [&] (const char* pass)
-    {
+    auto playAll = [&] (const char* pass) {
         for (const Run& r : runs)
         {
             SCOPED_TRACE (pass);

@@ -160,7 +160,8 @@ void writeControllerTexts (const juce::File& folder)
     save (folder, "valid-written", bytes);
     save (folder, "truncated", bytes, 300);
 
-    const juce::String odd = "\xEF\xBB\xBF" "cc 7 3001\n"
+    const juce::String odd = "\xEF\xBB\xBF"
+                             "cc 7 3001\n"
                              "note 60 4000\r"
                              "cc  7 3001\r\n"
                              "cc 128 3001\r\n"
@@ -173,7 +174,15 @@ void writeControllerTexts (const juce::File& folder)
 }
 
 // Extension selectors of the import target, in its order.
-enum Extension : char { wavFile, aiffFile, flacFile, oggFile, mp3File, noExtension };
+enum Extension : char
+{
+    wavFile,
+    aiffFile,
+    flacFile,
+    oggFile,
+    mp3File,
+    noExtension
+};
 
 juce::MemoryBlock encode (juce::AudioFormat& format, Extension extension, int channels, int bits, int frames)
 {

@@ -37,8 +37,8 @@ struct Snapshot
         Snapshot now;
         now.take (p);
         return std::memcmp (project.get(), now.project.get(), sizeof (bx::Project)) == 0
-            && std::memcmp (values.data(), now.values.data(), sizeof (float) * values.size()) == 0
-            && scalars == now.scalars && pool == now.pool;
+               && std::memcmp (values.data(), now.values.data(), sizeof (float) * values.size()) == 0
+               && scalars == now.scalars && pool == now.pool;
     }
 
     std::unique_ptr<bx::Project> project = std::make_unique<bx::Project>();

@@ -69,8 +69,8 @@ struct HostTransport : juce::AudioPlayHead
 
 struct PlayResult
 {
-    float peak = 0.0f; // of the main output
-    bool finite = true; // every output channel
+    float peak = 0.0f;      // of the main output
+    bool finite = true;     // every output channel
     bool subnormal = false; // any output channel
     int midiOut = 0;
 

@@ -35,8 +35,8 @@ std::string hitsText (const TrackSeq& track)
         if (! text.empty())
             text += ' ';
         text += std::to_string (i) + ":" + std::to_string (s.velocity) + "," + std::to_string (s.chance) + ","
-              + std::to_string (s.repeats) + "/" + std::to_string (s.repeatCurve) + ","
-              + std::to_string (s.note) + "," + std::to_string (s.microTiming);
+                + std::to_string (s.repeats) + "/" + std::to_string (s.repeatCurve) + ","
+                + std::to_string (s.note) + "," + std::to_string (s.microTiming);
     }
     return text;
 }
@@ -63,6 +63,7 @@ TEST (BeatGenerator, RhythmTable)
 // The starter patterns of a new project: starter roles, style i, complexity 0.62, seed i + 11.
 TEST (BeatGenerator, GoldenStarterLayouts)
 {
+    // clang-format off
     const struct { int style; const char* layouts[8]; } cases[] = {
         { 0, { "x...x...x...x...", "...............x", "x.xxx...xxxxx.x.", "..............x.", ".....x.......x..", "x...........x...", "....x.......x...", "..x...x...x...x." } },
         { 1, { "x...x...x...x...", "...............x", "x..xxx..x.xx.xx.", ".........x......", "..x......x......", "..x....x.....x..", "....x.......x...", "..x...x...x...x." } },
@@ -73,6 +74,7 @@ TEST (BeatGenerator, GoldenStarterLayouts)
         { 6, { "x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", "..........x....x", "..........x....x", ".............x..", "........x.......", "......x........." } },
         { 7, { "x...............", "....x...........", "xxx.xx.xxx.xx.xx", "..x.x..x......x.", "x.x.x.x.x...x.xx", "..x..x..........", "............x...", ".x.............." } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const Pattern p = generate (kStarterRoles, c.style, 0.62f, static_cast<uint32_t> (c.style + 11));
@@ -82,7 +84,9 @@ TEST (BeatGenerator, GoldenStarterLayouts)
             EXPECT_EQ (bxtest::trigLayout (p.tracks[t], kNumSteps), std::string (c.layouts[t]) + std::string (48, '.'))
                 << "style " << c.style << " track " << t;
             // IDM: the hat plays over 14 steps, perc and tom over 12.
-            const int length = c.style == 7 ? (t == 2 ? 14 : (t == 3 || t == 4) ? 12 : 16) : 16;
+            const int length = c.style == 7 ? (t == 2 ? 14 : (t == 3 || t == 4) ? 12
+                                                                                : 16)
+                                            : 16;
             EXPECT_EQ (p.tracks[t].length, length) << "style " << c.style << " track " << t;
         }
     }
@@ -92,6 +96,7 @@ TEST (BeatGenerator, GoldenHits)
 {
     const int mixed[8] = { 1, 2, 7, 6, 2, 5, 8, 0 };   // snare, hat, bass, perc, hat, clap, chord, kick
     const int sparse[8] = { 0, 7, 8, 2, 2, 3, 10, 9 }; // kick, bass, chord, hat, hat, cymbal, input, sample
+    // clang-format off
     const struct { const int* roles; int style; float complexity; uint32_t seed; int track; int length; const char* hits; } cases[] = {
         // Techno: snare and chord fall back to their strongest digits; chance on the hats
         { kStarterRoles, 0, 0.62f, 11, 1, 16, "15:92,100,1/0,0,0" },
@@ -113,6 +118,7 @@ TEST (BeatGenerator, GoldenHits)
         { sparse, 4, 0.3f, 123456789u, 6, 16, "" },
         { sparse, 4, 0.3f, 123456789u, 7, 16, "9:92,100,1/0,0,0 14:74,100,1/0,0,0" },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         Pattern p;
@@ -153,10 +159,9 @@ TEST (BeatGenerator, PerLaneRules)
 {
     const int roles[8] = { 0, 1, 5, 2, 2, 4, 7, 8 };
     const int lanes[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
-    const auto isPlain = [] (const Step& s)
-    {
+    const auto isPlain = [] (const Step& s) {
         return s.trig == 0 && s.velocity == 100 && s.chance == 100 && s.condition == 0 && s.repeats == 1
-            && s.repeatCurve == 0 && s.lockCount == 0 && s.note == 0 && s.microTiming == 0;
+               && s.repeatCurve == 0 && s.lockCount == 0 && s.note == 0 && s.microTiming == 0;
     };
     int chancesSeen = 0, repeatsSeen = 0, microSeen = 0, notesSeen = 0;
 
@@ -250,11 +255,13 @@ TEST (BeatGenerator, PerLaneRules)
 TEST (BeatGenerator, HitProbabilities)
 {
     const int roles[8] = { 2, 10, 10, 10, 10, 10, 10, 10 }; // one hat: Techno lane 3 is "6363..."
+    // clang-format off
     const struct { float complexity; float rateOf6; float rateOf3; } cases[] = {
         { 0.0f, 0.2f, 0.1f },
         { 0.5f, 0.6667f, 0.3333f },
         { 1.0f, 0.95f, 0.5667f },
     };
+    // clang-format on
     const int seeds = 3000;
     for (const auto& c : cases)
     {
@@ -317,8 +324,7 @@ TEST (BeatGenerator, UnlistedRolesUseThePercLane)
 
 TEST (BeatGenerator, OutOfRangeArguments)
 {
-    const auto text = [] (int style, float complexity, uint32_t seed)
-    { return bxtest::patternText (generate (kStarterRoles, style, complexity, seed)); };
+    const auto text = [] (int style, float complexity, uint32_t seed) { return bxtest::patternText (generate (kStarterRoles, style, complexity, seed)); };
 
     // Styles clamp before they seed the random sequence.
     EXPECT_EQ (text (-3, 0.5f, 42u), text (0, 0.5f, 42u));

@@ -40,12 +40,14 @@ bool sameValues (const Kit& a, const Kit& b)
 
 TEST (FactoryKits, NamesOfNamedAndPlainKits)
 {
+    // clang-format off
     const struct { int index; const char* name; } cases[] = {
         { 0, "Quenbrel" }, { 1, "Quenbrel B" }, { 2, "Classic Eight" }, { 3, "Classic Nine" },
         { 4, "House Wax" }, { 5, "Electro FM" }, { 6, "Wood & Skin" }, { 7, "Glitch Lab" },
         { 8, "Kit 9" }, { 63, "Kit 64" }, { 1000, "Kit 1001" }, { 1063, "Kit 1064" },
         { -1, "Kit 0" }, { -2147483647 - 1, "Kit -2147483647" },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         Kit kit;
@@ -60,6 +62,7 @@ TEST (FactoryKits, NamesOfNamedAndPlainKits)
 
 TEST (FactoryKits, TableValuesAndOverrides)
 {
+    // clang-format off
     const struct { int kit; int track; int param; float value; } cases[] = {
         // kit 0: the host defaults of t1_inst .. t8_inst
         { 0, 1, TrackParam::inst, 12.0f }, { 0, 2, TrackParam::inst, 4.0f }, { 0, 3, TrackParam::inst, 26.0f },
@@ -88,6 +91,7 @@ TEST (FactoryKits, TableValuesAndOverrides)
         { 7, 5, TrackParam::lfosync, 6.0f }, { 7, 5, TrackParam::lfomode, 1.0f }, { 1, 2, TrackParam::insparam, 0.5f },
         { 7, 8, TrackParam::inst, 20.0f }, { 7, 8, TrackParam::mut, 9.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ (kitValue (factoryKit (c.kit), c.track, c.param), c.value)
             << "kit " << c.kit << " track " << c.track << " " << trackParamDescriptor (c.param).id;
@@ -116,6 +120,7 @@ TEST (FactoryKits, MacrosStartAtTheModelDefaults)
 
 TEST (FactoryKits, RoleAndFamilyRules)
 {
+    // clang-format off
     const struct { int kit; int track; float choke; bool tone; } cases[] = {
         // kit 0: hats choke, the chord track gets the bass/chord filter
         { 0, 1, 0, false }, { 0, 2, 0, false }, { 0, 3, 1, false }, { 0, 4, 0, false },
@@ -127,6 +132,7 @@ TEST (FactoryKits, RoleAndFamilyRules)
         // Wood & Skin: Pluck is a chord model
         { 6, 6, 0, true },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const Kit kit = factoryKit (c.kit);
@@ -181,10 +187,12 @@ TEST (FactoryKits, PlainKitsSoundLikeKitZeroAndOverwriteEverything)
 
 TEST (FactoryKits, LayerInstrumentValue)
 {
+    // clang-format off
     const struct { const char* name; float value; } cases[] = {
         { "Kick Analog", 1.0f }, { "Kick Boom", 2.0f }, { "Clap Analog", 6.0f }, { "Audio Input", 50.0f },
         { "kick boom", 1.0f }, { "No Such Model", 1.0f }, { "", 1.0f }, { nullptr, 1.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ (layerInstrumentValue (c.name), c.value) << (c.name != nullptr ? c.name : "(null)");
 }

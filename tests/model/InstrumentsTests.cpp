@@ -12,44 +12,49 @@ namespace
 using bx::InstrumentRole;
 using bx::ModelFamily;
 
-TEST(InstrumentsTest, IndexLookupClampsToTheCatalogue)
+TEST (InstrumentsTest, IndexLookupClampsToTheCatalogue)
 {
+    // clang-format off
     const struct { int index; const char* name; } cases[] = {
         { -3, "Kick Analog" }, { -1, "Kick Analog" }, { 0, "Kick Analog" }, { 1, "Kick Boom" },
         { 48, "Stretch" },     { 49, "Audio Input" }, { 50, "Audio Input" }, { 1000, "Audio Input" },
     };
+    // clang-format on
     for (const auto& c : cases)
-        EXPECT_STREQ(bx::instrumentModel(c.index).name, c.name) << "index " << c.index;
+        EXPECT_STREQ (bx::instrumentModel (c.index).name, c.name) << "index " << c.index;
 
     // Callers keep plain references: entries never move.
-    EXPECT_EQ(&bx::instrumentModel(7), &bx::instrumentModel(7));
-    EXPECT_EQ(&bx::instrumentModel(-5), &bx::instrumentModel(0));
+    EXPECT_EQ (&bx::instrumentModel (7), &bx::instrumentModel (7));
+    EXPECT_EQ (&bx::instrumentModel (-5), &bx::instrumentModel (0));
 }
 
-TEST(InstrumentsTest, NameLookupIsExactAndEveryNameIsUnique)
+TEST (InstrumentsTest, NameLookupIsExactAndEveryNameIsUnique)
 {
     for (int i = 0; i < bx::kNumInstrumentModels; ++i)
     {
-        const char* name = bx::instrumentModel(i).name;
-        ASSERT_NE(name, nullptr);
-        EXPECT_GT(std::strlen(name), 0u) << i;
-        EXPECT_EQ(bx::findInstrumentModel(name), i) << name; // a duplicate would find the earlier one
+        const char* name = bx::instrumentModel (i).name;
+        ASSERT_NE (name, nullptr);
+        EXPECT_GT (std::strlen (name), 0u) << i;
+        EXPECT_EQ (bx::findInstrumentModel (name), i) << name; // a duplicate would find the earlier one
     }
 
+    // clang-format off
     const struct { const char* name; int index; } cases[] = {
         { "Kick Analog", 0 }, { "Audio Input", 49 }, { "WT Kick", 24 }, { "FM Clave", 37 },
         { "kick analog", -1 }, { "Kick Analog ", -1 }, { "Kick", -1 }, { "", -1 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
-        EXPECT_EQ(bx::findInstrumentModel(c.name), c.index) << '"' << c.name << '"';
-        EXPECT_EQ(bx::findInstrumentModel(juce::String(c.name)), c.index) << '"' << c.name << '"';
+        EXPECT_EQ (bx::findInstrumentModel (c.name), c.index) << '"' << c.name << '"';
+        EXPECT_EQ (bx::findInstrumentModel (juce::String (c.name)), c.index) << '"' << c.name << '"';
     }
-    EXPECT_EQ(bx::findInstrumentModel(static_cast<const char*>(nullptr)), -1);
+    EXPECT_EQ (bx::findInstrumentModel (static_cast<const char*> (nullptr)), -1);
 }
 
-TEST(InstrumentsTest, IdentityOfModelsAtFamilyBoundaries)
+TEST (InstrumentsTest, IdentityOfModelsAtFamilyBoundaries)
 {
+    // clang-format off
     const struct { int index; const char* name; ModelFamily family; InstrumentRole role; float baseFreq; float level; } cases[] = {
         { 0, "Kick Analog", ModelFamily::Analog, InstrumentRole::Kick, 48.0f, 0.95f },
         { 5, "Clap Analog", ModelFamily::Analog, InstrumentRole::Clap, 1000.0f, 1.0f },
@@ -74,24 +79,26 @@ TEST(InstrumentsTest, IdentityOfModelsAtFamilyBoundaries)
         { 48, "Stretch", ModelFamily::Sample, InstrumentRole::Sample, 261.63f, 1.0f },
         { 49, "Audio Input", ModelFamily::Input, InstrumentRole::Input, 261.63f, 1.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
-        const auto& m = bx::instrumentModel(c.index);
-        SCOPED_TRACE(c.name);
-        EXPECT_STREQ(m.name, c.name);
-        EXPECT_EQ(m.family, c.family);
-        EXPECT_EQ(m.role, c.role);
-        EXPECT_FLOAT_EQ(m.baseFreq, c.baseFreq);
-        EXPECT_FLOAT_EQ(m.level, c.level);
+        const auto& m = bx::instrumentModel (c.index);
+        SCOPED_TRACE (c.name);
+        EXPECT_STREQ (m.name, c.name);
+        EXPECT_EQ (m.family, c.family);
+        EXPECT_EQ (m.role, c.role);
+        EXPECT_FLOAT_EQ (m.baseFreq, c.baseFreq);
+        EXPECT_FLOAT_EQ (m.level, c.level);
     }
 }
 
-TEST(InstrumentsTest, FamilyAndMutationNames)
+TEST (InstrumentsTest, FamilyAndMutationNames)
 {
     const char* families[] = { "Analog", "Analog FM", "Virtual Analog", "Wavetable", "FM", "Physical", "Sample", "Input" };
     for (int f = 0; f < bx::kNumModelFamilies; ++f)
-        EXPECT_STREQ(bx::familyName(f), families[f]);
+        EXPECT_STREQ (bx::familyName (f), families[f]);
 
+    // clang-format off
     const struct { int family; int index; const char* name; } cases[] = {
         { 0, 0, "Base" },        { 1, 6, "Cross FM" },    { 2, 11, "Long" },     { 2, -4, "Base" },
         { 3, 3, "Fold" },        { 3, 99, "Long" },       { 3, 9, "Glitch" },    { 4, 6, "Algo +1" },
@@ -99,26 +106,30 @@ TEST(InstrumentsTest, FamilyAndMutationNames)
         { 6, 5, "Lo-Fi" },       { 7, 0, "Thru" },        { 7, 1, "Gate 30ms" }, { 7, 11, "Gate 2.5s" },
         { 12, 6, "Cross FM" },   { -1, 3, "Hard" },
     };
+    // clang-format on
     for (const auto& c : cases)
-        EXPECT_STREQ(bx::mutationName(c.family, c.index), c.name) << c.family << "/" << c.index;
+        EXPECT_STREQ (bx::mutationName (c.family, c.index), c.name) << c.family << "/" << c.index;
 }
 
-TEST(InstrumentsTest, LevelTrimsAndTheirClamps)
+TEST (InstrumentsTest, LevelTrimsAndTheirClamps)
 {
+    // clang-format off
     const struct { int model; int mutation; float trim; } cases[] = {
         { 5, 4, 2.106f },   { -1, 20, 0.846f }, { 0, 0, 0.847f },  { 0, -7, 0.847f }, { 44, 4, 3.536f },
         { 19, 6, 0.119f },  { 45, 11, 0.181f }, { 99, 0, 1.0f },   { 38, 10, 0.091f }, { 26, 5, 0.924f },
     };
+    // clang-format on
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(bx::modelLevelTrim(c.model, c.mutation), c.trim) << c.model << "/" << c.mutation;
+        EXPECT_FLOAT_EQ (bx::modelLevelTrim (c.model, c.mutation), c.trim) << c.model << "/" << c.mutation;
 
     for (int model = 46; model <= 49; ++model)
         for (int mutation = 0; mutation < bx::kNumMutations; ++mutation)
-            EXPECT_EQ(bx::modelLevelTrim(model, mutation), 1.0f) << model << "/" << mutation;
+            EXPECT_EQ (bx::modelLevelTrim (model, mutation), 1.0f) << model << "/" << mutation;
 }
 
-TEST(InstrumentsTest, BaseParametersAreFamilyDefaultsOverwrittenByTheModel)
+TEST (InstrumentsTest, BaseParametersAreFamilyDefaultsOverwrittenByTheModel)
 {
+    // clang-format off
     const struct { const char* model; int index; float value; } cases[] = {
         { "Kick Analog", 9, 6000.0f },  // analog default kept
         { "Kick Analog", 21, 0.5f },    // overwritten (default 0.4)
@@ -140,60 +151,72 @@ TEST(InstrumentsTest, BaseParametersAreFamilyDefaultsOverwrittenByTheModel)
         { "Audio Input", 1, 0.2f },
         { "Audio Input", 2, 1.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
-        const int index = bx::findInstrumentModel(c.model);
-        ASSERT_GE(index, 0) << c.model;
-        EXPECT_FLOAT_EQ(bx::instrumentModel(index).params[(size_t) c.index], c.value) << c.model << " p" << c.index;
+        const int index = bx::findInstrumentModel (c.model);
+        ASSERT_GE (index, 0) << c.model;
+        EXPECT_FLOAT_EQ (bx::instrumentModel (index).params[(size_t) c.index], c.value) << c.model << " p" << c.index;
     }
 
     // Nothing beyond the family lists: the input model is its defaults and zeros.
-    const auto& input = bx::instrumentModel(49);
+    const auto& input = bx::instrumentModel (49);
     for (int i = 3; i < bx::kNumVoiceParams; ++i)
-        EXPECT_EQ(input.params[(size_t) i], 0.0f) << i;
+        EXPECT_EQ (input.params[(size_t) i], 0.0f) << i;
 }
 
-TEST(InstrumentsTest, ApplyFamilyDefaultsWritesOnlyTheListedParameters)
+TEST (InstrumentsTest, ApplyFamilyDefaultsWritesOnlyTheListedParameters)
 {
     bx::InstrumentModel model;
     model.family = ModelFamily::Input;
-    model.params.fill(7.0f);
-    bx::applyFamilyDefaults(model);
-    EXPECT_EQ(model.params[bx::InputParam::gate], 7.0f);
-    EXPECT_FLOAT_EQ(model.params[bx::InputParam::gateTime], 0.2f);
-    EXPECT_EQ(model.params[bx::InputParam::gain], 1.0f);
-    EXPECT_EQ(model.params[bx::InputParam::gain + 1], 7.0f); // a slot the family does not list
+    model.params.fill (7.0f);
+    bx::applyFamilyDefaults (model);
+    EXPECT_EQ (model.params[bx::InputParam::gate], 7.0f);
+    EXPECT_FLOAT_EQ (model.params[bx::InputParam::gateTime], 0.2f);
+    EXPECT_EQ (model.params[bx::InputParam::gain], 1.0f);
+    EXPECT_EQ (model.params[bx::InputParam::gain + 1], 7.0f); // a slot the family does not list
 
-    model.family = static_cast<ModelFamily>(9);
-    model.params.fill(7.0f);
-    bx::applyFamilyDefaults(model);
+    model.family = static_cast<ModelFamily> (9);
+    model.params.fill (7.0f);
+    bx::applyFamilyDefaults (model);
     for (float p : model.params)
-        EXPECT_EQ(p, 7.0f);
+        EXPECT_EQ (p, 7.0f);
 }
 
-TEST(InstrumentsTest, EmptyEntryDefaults)
+TEST (InstrumentsTest, EmptyEntryDefaults)
 {
     const bx::InstrumentModel empty;
-    EXPECT_STREQ(empty.name, "");
-    EXPECT_EQ(empty.family, ModelFamily::Analog);
-    EXPECT_EQ(empty.role, InstrumentRole::Perc);
-    EXPECT_EQ(empty.baseFreq, 100.0f);
-    EXPECT_EQ(empty.level, 1.0f);
+    EXPECT_STREQ (empty.name, "");
+    EXPECT_EQ (empty.family, ModelFamily::Analog);
+    EXPECT_EQ (empty.role, InstrumentRole::Perc);
+    EXPECT_EQ (empty.baseFreq, 100.0f);
+    EXPECT_EQ (empty.level, 1.0f);
     for (float p : empty.params)
-        EXPECT_EQ(p, 0.0f);
+        EXPECT_EQ (p, 0.0f);
     for (const auto& slot : empty.macros)
     {
-        EXPECT_STREQ(slot.label, "-");
-        EXPECT_EQ(slot.target1, -1);
-        EXPECT_EQ(slot.target2, -1);
-        EXPECT_FALSE(slot.unipolar);
-        EXPECT_EQ(slot.defaultValue, 0.5f);
+        EXPECT_STREQ (slot.label, "-");
+        EXPECT_EQ (slot.target1, -1);
+        EXPECT_EQ (slot.target2, -1);
+        EXPECT_FALSE (slot.unipolar);
+        EXPECT_EQ (slot.defaultValue, 0.5f);
     }
 }
 
-TEST(InstrumentsTest, MacroSlots)
+TEST (InstrumentsTest, MacroSlots)
 {
-    struct Case { const char* model; int slot; const char* label; int t1; float a1; int t2; float a2; bool unipolar; float dflt; };
+    struct Case
+    {
+        const char* model;
+        int slot;
+        const char* label;
+        int t1;
+        float a1;
+        int t2;
+        float a2;
+        bool unipolar;
+        float dflt;
+    };
     const Case cases[] = {
         { "Kick Analog", 1, "TONE", 20, 0.9f, 25, 0.4f, false, 0.5f },
         { "Hat Analog", 0, "NOISE", 10, 1.0f, 8, -0.8f, false, 0.5f },
@@ -210,32 +233,32 @@ TEST(InstrumentsTest, MacroSlots)
     };
     for (const auto& c : cases)
     {
-        const int index = bx::findInstrumentModel(c.model);
-        ASSERT_GE(index, 0) << c.model;
-        const auto& s = bx::instrumentModel(index).macros[(size_t) c.slot];
-        SCOPED_TRACE(std::string(c.model) + " macro " + char('A' + c.slot));
-        EXPECT_STREQ(s.label, c.label);
-        EXPECT_EQ(s.target1, c.t1);
-        EXPECT_FLOAT_EQ(s.amount1, c.a1);
-        EXPECT_EQ(s.target2, c.t2);
-        EXPECT_FLOAT_EQ(s.amount2, c.a2);
-        EXPECT_EQ(s.unipolar, c.unipolar);
-        EXPECT_FLOAT_EQ(s.defaultValue, c.dflt);
+        const int index = bx::findInstrumentModel (c.model);
+        ASSERT_GE (index, 0) << c.model;
+        const auto& s = bx::instrumentModel (index).macros[(size_t) c.slot];
+        SCOPED_TRACE (std::string (c.model) + " macro " + char ('A' + c.slot));
+        EXPECT_STREQ (s.label, c.label);
+        EXPECT_EQ (s.target1, c.t1);
+        EXPECT_FLOAT_EQ (s.amount1, c.a1);
+        EXPECT_EQ (s.target2, c.t2);
+        EXPECT_FLOAT_EQ (s.amount2, c.a2);
+        EXPECT_EQ (s.unipolar, c.unipolar);
+        EXPECT_FLOAT_EQ (s.defaultValue, c.dflt);
     }
 
     // Every slot is usable as is: targets in range, a label, and "-" only when it moves nothing.
     for (int i = 0; i < bx::kNumInstrumentModels; ++i)
-        for (const auto& s : bx::instrumentModel(i).macros)
+        for (const auto& s : bx::instrumentModel (i).macros)
         {
-            SCOPED_TRACE(bx::instrumentModel(i).name);
-            ASSERT_NE(s.label, nullptr);
-            EXPECT_GE(s.target1, -1);
-            EXPECT_LT(s.target1, bx::kNumVoiceParams);
-            EXPECT_GE(s.target2, -1);
-            EXPECT_LT(s.target2, bx::kNumVoiceParams);
-            EXPECT_EQ(std::string(s.label) == "-", s.target1 < 0);
-            EXPECT_GE(s.defaultValue, 0.0f);
-            EXPECT_LE(s.defaultValue, 1.0f);
+            SCOPED_TRACE (bx::instrumentModel (i).name);
+            ASSERT_NE (s.label, nullptr);
+            EXPECT_GE (s.target1, -1);
+            EXPECT_LT (s.target1, bx::kNumVoiceParams);
+            EXPECT_GE (s.target2, -1);
+            EXPECT_LT (s.target2, bx::kNumVoiceParams);
+            EXPECT_EQ (std::string (s.label) == "-", s.target1 < 0);
+            EXPECT_GE (s.defaultValue, 0.0f);
+            EXPECT_LE (s.defaultValue, 1.0f);
         }
 }
 

@@ -22,11 +22,13 @@ float plainDefault (const juce::RangedAudioParameter& p)
 TEST (ParamCreate, ChoiceDefaultIsTruncatedTowardZero)
 {
     const auto& lfoWave = trackDescriptor (bx::TrackParam::lfowave); // 29 choices
+    // clang-format off
     struct Case { float value; int index; };
     const Case cases[] = {
         { 6.9f, 6 }, { 6.0f, 6 }, { 0.99f, 0 }, { -0.5f, 0 }, { 28.0f, 28 },
         { 99.0f, 28 }, { -7.0f, 0 }, // out of range: the nearest choice
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         auto made = bx::createParameter (lfoWave, "w", "Wave", c.value);
@@ -40,7 +42,11 @@ TEST (ParamCreate, ChoiceDefaultIsTruncatedTowardZero)
 TEST (ParamCreate, BoolDefaultIsOnAboveHalf)
 {
     const auto& sync = globalDescriptor (bx::GlobalParam::sync);
-    struct Case { float value; bool on; };
+    struct Case
+    {
+        float value;
+        bool on;
+    };
     const Case cases[] = { { 0.0f, false }, { 0.5f, false }, { 0.51f, true }, { 1.0f, true }, { -1.0f, false } };
     for (const auto& c : cases)
     {
@@ -67,7 +73,13 @@ TEST (ParamCreate, FloatRangeLabelIdAndVersion)
     EXPECT_NEAR (plainDefault (*p), 500.0f, 0.01f);
 }
 
-struct SkewCase { const char* id; bool track; int index; float skew; };
+struct SkewCase
+{
+    const char* id;
+    bool track;
+    int index;
+    float skew;
+};
 
 // The eight skewed ranges (golden factors, rounded) and a few linear ones.
 const SkewCase kSkews[] = {
@@ -90,16 +102,19 @@ const SkewCase kSkews[] = {
 // -1 marks a linear range even where -1 lies inside it (pitch, eq, threshold).
 TEST (ParamCreate, SkewForCentre)
 {
-    struct Case { float lo, hi, centre, skew; };
+    struct Case
+    {
+        float lo, hi, centre, skew;
+    };
     const Case cases[] = {
         { 20.0f, 20000.0f, 1000.0f, 0.2299f },
         { 0.0f, 0.5f, 0.05f, 0.301f },
         { -24.0f, 24.0f, -1.0f, 1.0f },
         { -48.0f, 0.0f, -1.0f, 1.0f },
         { 0.0f, 1.0f, -1.0f, 1.0f },
-        { 0.0f, 0.5f, 0.0f, 1.0f },  // centre on a bound
+        { 0.0f, 0.5f, 0.0f, 1.0f }, // centre on a bound
         { 0.0f, 0.5f, 0.5f, 1.0f },
-        { 0.0f, 0.5f, 3.0f, 1.0f },  // centre outside
+        { 0.0f, 0.5f, 3.0f, 1.0f },     // centre outside
         { -10.0f, 10.0f, -5.0f, 0.5f }, // a real negative centre: ln 0.5 / ln 0.25
     };
     for (const auto& c : cases)

@@ -20,6 +20,7 @@ struct IndexId
 };
 
 // The enum constants are named after the ids, so each pair checks enum and table against each other.
+// clang-format off
 #define BX_TRACK(x) { bx::TrackParam::x, #x }
 #define BX_GLOBAL(x) { bx::GlobalParam::x, #x }
 
@@ -46,6 +47,7 @@ const IndexId kGlobalOrder[] = {
     BX_GLOBAL (mute2), BX_GLOBAL (mute3), BX_GLOBAL (mute4), BX_GLOBAL (mute5), BX_GLOBAL (mute6),
     BX_GLOBAL (mute7), BX_GLOBAL (mute8),
 };
+// clang-format on
 
 #undef BX_TRACK
 #undef BX_GLOBAL
@@ -229,7 +231,12 @@ TEST (ParamDescriptors, SkewCentresAreExactlyTheEightListed)
 
 TEST (ParamDescriptors, IndexIsClampedToTheTable)
 {
-    struct Case { int index; const char* trackId; const char* globalId; };
+    struct Case
+    {
+        int index;
+        const char* trackId;
+        const char* globalId;
+    };
     const Case cases[] = {
         { -1, "inst", "xy" },
         { -1000, "inst", "xy" },
@@ -252,7 +259,12 @@ TEST (ParamDescriptors, IndexIsClampedToTheTable)
 
 TEST (ParamDescriptors, TrackParamIds)
 {
-    struct Case { int track; int param; const char* id; };
+    struct Case
+    {
+        int track;
+        int param;
+        const char* id;
+    };
     const Case cases[] = {
         { 0, bx::TrackParam::inst, "t1_inst" },
         { 7, bx::TrackParam::cutoff, "t8_cutoff" },
@@ -411,7 +423,12 @@ TEST (ParamHelp, EveryDescriptorHasDistinctHelp)
 
 TEST (ParamHelp, SpotCheckedTexts)
 {
-    struct Case { bool track; int index; const char* help; };
+    struct Case
+    {
+        bool track;
+        int index;
+        const char* help;
+    };
     const Case cases[] = {
         { true, bx::TrackParam::inst, "The sound engine on this track. 50 instruments: analog, analog FM, virtual analog, wavetable, FM, physical modelling, samples and audio input." },
         { true, bx::TrackParam::lfoamt, "How much this track's LFO moves its target. Set the target and shape on the TRACK page." },

@@ -12,10 +12,10 @@ namespace bxtest
 inline std::string stepText (const bx::Step& s)
 {
     std::string text = "t" + std::to_string (s.trig) + " v" + std::to_string (s.velocity)
-                     + " c" + std::to_string (s.chance) + " k" + std::to_string (s.condition)
-                     + " r" + std::to_string (s.repeats) + "/" + std::to_string (s.repeatCurve)
-                     + " n" + std::to_string (s.note) + " m" + std::to_string (s.microTiming)
-                     + " l" + std::to_string (s.lockCount);
+                       + " c" + std::to_string (s.chance) + " k" + std::to_string (s.condition)
+                       + " r" + std::to_string (s.repeats) + "/" + std::to_string (s.repeatCurve)
+                       + " n" + std::to_string (s.note) + " m" + std::to_string (s.microTiming)
+                       + " l" + std::to_string (s.lockCount);
     for (const auto& lock : s.locks)
         text += " " + std::to_string (lock.param) + "=" + std::to_string (lock.value);
     return text;
@@ -26,7 +26,7 @@ inline std::string trackText (const bx::TrackSeq& track)
 {
     const std::string plain = stepText (bx::Step {});
     std::string text = "len" + std::to_string (track.length) + " spd" + std::to_string (track.speed)
-                     + " mode" + std::to_string (track.playMode);
+                       + " mode" + std::to_string (track.playMode);
     for (int i = 0; i < bx::kNumSteps; ++i)
         if (stepText (track.steps[i]) != plain)
             text += " | " + std::to_string (i) + ": " + stepText (track.steps[i]);

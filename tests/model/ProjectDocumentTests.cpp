@@ -28,15 +28,43 @@ struct Bytes
 {
     std::unique_ptr<juce::MemoryOutputStream> out = std::make_unique<juce::MemoryOutputStream>();
 
-    Bytes& i32 (int v) { out->writeInt (v); return *this; }
-    Bytes& u8 (int v) { out->writeByte ((char) v); return *this; }
-    Bytes& f32 (float v) { out->writeFloat (v); return *this; }
-    Bytes& raw (const std::string& s) { out->write (s.data(), s.size()); return *this; }
+    Bytes& i32 (int v)
+    {
+        out->writeInt (v);
+        return *this;
+    }
+    Bytes& u8 (int v)
+    {
+        out->writeByte ((char) v);
+        return *this;
+    }
+    Bytes& f32 (float v)
+    {
+        out->writeFloat (v);
+        return *this;
+    }
+    Bytes& raw (const std::string& s)
+    {
+        out->write (s.data(), s.size());
+        return *this;
+    }
 
     Bytes& header (int count = 36) { return i32 (bx::kProjectMagic).i32 (count); }
     Bytes& emptyTrack() { return u8 (16).u8 (4).u8 (0).u8 (0); }
-    Bytes& emptyTracks (int n) { for (int i = 0; i < n; ++i) emptyTrack(); return *this; }
-    Bytes& emptyPatterns (int n) { for (int i = 0; i < n; ++i) { u8 (16); emptyTracks (8); } return *this; }
+    Bytes& emptyTracks (int n)
+    {
+        for (int i = 0; i < n; ++i) emptyTrack();
+        return *this;
+    }
+    Bytes& emptyPatterns (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            u8 (16);
+            emptyTracks (8);
+        }
+        return *this;
+    }
 
     Bytes& step (int index, int trig = 1, int velocity = 100)
     {
@@ -66,7 +94,11 @@ struct Bytes
         return *this;
     }
 
-    Bytes& emptySongsAndChain() { for (int i = 0; i < 48; ++i) u8 (0); return u8 (0); }
+    Bytes& emptySongsAndChain()
+    {
+        for (int i = 0; i < 48; ++i) u8 (0);
+        return u8 (0);
+    }
 
     size_t size() const { return out->getDataSize(); }
     juce::MemoryBlock block() const { return out->getMemoryBlock(); }
@@ -205,8 +237,8 @@ TEST (ProjectDocument, RoundTripKeepsEverythingStored)
     track.steps[3].lockCount = 2; // trigless lock
     track.steps[3].locks[0] = { TP::cutoff, 880.0f };
     track.steps[3].locks[1] = { TP::instype, 3.0f };
-    track.steps[3].locks[5] = { TP::pan, 0.5f }; // past the count: not stored
-    track.steps[5].velocity = 80;                // off: comes back as a default step
+    track.steps[3].locks[5] = { TP::pan, 0.5f };         // past the count: not stored
+    track.steps[5].velocity = 80;                        // off: comes back as a default step
     track.steps[40] = stepOf (1, 1, 0, 2, 3, 1, 24, 23); // past the track length
     source->patterns[63].length = 64;
 
@@ -235,9 +267,12 @@ TEST (ProjectDocument, RoundTripKeepsEverythingStored)
 
 TEST (ProjectDocument, RefusedBeforeAnythingChanges)
 {
-    struct Case { const char* what; std::string bytes; };
-    auto headerOf = [] (int magic, int count)
+    struct Case
     {
+        const char* what;
+        std::string bytes;
+    };
+    auto headerOf = [] (int magic, int count) {
         Bytes b;
         b.i32 (magic).i32 (count);
         return std::string (static_cast<const char*> (b.block().getData()), b.size());
@@ -277,10 +312,9 @@ TEST (ProjectDocument, RefusedBeforeAnythingChanges)
 // after it reads as true.
 TEST (ProjectDocument, CutsInsideThePatternSectionFail)
 {
-    auto section = patternSection ([] (Bytes& b)
-    {
+    auto section = patternSection ([] (Bytes& b) {
         b.u8 (16).u8 (4).u8 (0).u8 (2);
-        b.step (0).u8 (0);                                // no locks
+        b.step (0).u8 (0); // no locks
         b.step (4).u8 (2).u8 (TP::pan).f32 (0.25f).u8 (TP::vol).f32 (0.5f);
     });
     const auto block = section.block();
@@ -291,7 +325,7 @@ TEST (ProjectDocument, CutsInsideThePatternSectionFail)
     for (size_t cut = 0; cut <= pattern0End + 33; ++cut) // every byte of the header, pattern 0 and 1
         cuts.push_back (cut);
     for (size_t k = 2; k < 63; ++k)
-        cuts.push_back (pattern0End + 33 * k);           // between the patterns
+        cuts.push_back (pattern0End + 33 * k); // between the patterns
     cuts.push_back (sectionEnd - 1);
 
     auto target = sentinelProject();
@@ -336,12 +370,12 @@ TEST (ProjectDocument, CutInsideLaterSectionsKeepsWhatCame)
 {
     auto b = patternSection ([] (Bytes& t) { t.emptyTrack(); });
     b.kit ("Arrived", 36, [] (int, int j) { return j == TP::vol ? 0.25f : 0.0f; });
-    b.raw ("Half");                                   // kit 1 cut inside its name
+    b.raw ("Half"); // kit 1 cut inside its name
     auto p = std::make_unique<bx::Project>();
     ASSERT_TRUE (readDocument (*p, b.block()));
     EXPECT_STREQ (p->kits[0].name, "Arrived");
     EXPECT_EQ (p->kits[0].values[5][TP::vol], 0.25f);
-    EXPECT_STREQ (p->kits[1].name, "Half1002");       // the rest of "Kit 1002" stays
+    EXPECT_STREQ (p->kits[1].name, "Half1002"); // the rest of "Kit 1002" stays
     EXPECT_STREQ (p->kits[2].name, "Kit 1003");
 }
 
@@ -359,8 +393,7 @@ TEST (ProjectDocument, BadStepListsFail)
         EXPECT_EQ (documentOf (*target), before);
     }
 
-    auto full = readOrFail (documentWithTrack0 ([] (Bytes& b)
-    {
+    auto full = readOrFail (documentWithTrack0 ([] (Bytes& b) {
         b.u8 (64).u8 (4).u8 (0).u8 (64);
         for (int i = 0; i < 64; ++i)
             b.step (i).u8 (0);
@@ -370,7 +403,11 @@ TEST (ProjectDocument, BadStepListsFail)
 
 TEST (ProjectDocument, StepAndTrackFieldsAreClamped)
 {
-    struct Case { int raw[8]; bx::Step expected; };
+    struct Case
+    {
+        int raw[8];
+        bx::Step expected;
+    };
     const Case cases[] = {
         //  trig vel  chance cond rep curve note  micro
         { { 1, 0, 0, 0, 0, 0, 0, 0 }, stepOf (1, 0, 0, 0, 1, 0, 0, 0) },
@@ -382,8 +419,7 @@ TEST (ProjectDocument, StepAndTrackFieldsAreClamped)
     };
     const int n = (int) std::size (cases);
 
-    auto p = readOrFail (documentWithTrack0 ([&] (Bytes& b)
-    {
+    auto p = readOrFail (documentWithTrack0 ([&] (Bytes& b) {
         b.u8 (0).u8 (9).u8 (12).u8 (n + 1);
         for (int i = 0; i < n; ++i)
         {
@@ -418,6 +454,7 @@ TEST (ProjectDocument, StepAndTrackFieldsAreClamped)
 
 TEST (ProjectDocument, LocksAreSkippedMergedAndClamped)
 {
+    // clang-format off
     struct Lock { int param; float value; };
     const std::vector<std::vector<Lock>> records = {
         // nine distinct parameters: the first eight stay
@@ -440,9 +477,9 @@ TEST (ProjectDocument, LocksAreSkippedMergedAndClamped)
           { TP::out, 0 }, { TP::choke, 2.5f }, { TP::lfosync, 14 } },
         { { TP::fltdec, 0.005f } },
     };
+    // clang-format on
 
-    auto p = readOrFail (documentWithTrack0 ([&] (Bytes& b)
-    {
+    auto p = readOrFail (documentWithTrack0 ([&] (Bytes& b) {
         b.u8 (16).u8 (4).u8 (0).u8 ((int) records.size());
         for (size_t i = 0; i < records.size(); ++i)
         {
@@ -502,17 +539,18 @@ TEST (ProjectDocument, KitValuesFollowCountAndRanges)
 
     // Clamps, and bad values that keep the plain kit's value.
     {
+        // clang-format off
         struct Case { int param; float raw; float expected; };
         const Case cases[] = {
             { TP::instype, 2.5f, 2.5f }, { TP::instype, -1.0f, 0.0f }, { TP::instype, 9.0f, 6.0f },
             { TP::cutoff, 5.0f, 20.0f }, { TP::cutoff, 1.0e9f, 20000.0f }, { TP::lforate, -1.0f, 0.05f },
             { TP::layinst, 51.0f, 50.0f }, { TP::sample, 63.5f, 63.0f },
         };
+        // clang-format on
         // Kit i holds case i: the raw value on track 0, NaN on track 1, infinity on track 2.
         auto b = patternSection ([] (Bytes& t) { t.emptyTrack(); });
         for (const auto& c : cases)
-            b.kit ("Clamp", 36, [&] (int t, int j)
-            {
+            b.kit ("Clamp", 36, [&] (int t, int j) {
                 if (j != c.param)
                     return 0.5f;
                 return t == 0 ? c.raw : (t == 1 ? kNaN : kInf);
@@ -585,7 +623,7 @@ TEST (ProjectDocument, SlotsPastTheLengthsKeepTheTargetsValues)
         return std::make_pair ((int) s.pattern, (int) s.repeats);
     };
     EXPECT_EQ (target->songs[3].length, 2);
-    EXPECT_EQ (slot (3, 1), std::make_pair (5, 3)); // given
+    EXPECT_EQ (slot (3, 1), std::make_pair (5, 3));  // given
     EXPECT_EQ (slot (3, 2), std::make_pair (41, 8)); // past the length: kept
     EXPECT_EQ (slot (3, 31), std::make_pair (42, 16));
     EXPECT_EQ (target->songs[47].length, 0);
@@ -602,6 +640,7 @@ TEST (ProjectDocument, SlotsPastTheLengthsKeepTheTargetsValues)
 
 TEST (ProjectDocument, KitNamesComeBackAsValidUtf8)
 {
+    // clang-format off
     struct Case { const char* what; std::string field; std::string expected; };
     const Case cases[] = {
         { "plain", "Plain", "Plain" },
@@ -616,6 +655,7 @@ TEST (ProjectDocument, KitNamesComeBackAsValidUtf8)
         { "four-byte character", "a\xf0\x9f\x8e\xb5" "b", "a\xf0\x9f\x8e\xb5" "b" },
         { "lead bytes only", "\xff\xfe\xf8", "" },
     };
+    // clang-format on
 
     auto b = patternSection ([] (Bytes& t) { t.emptyTrack(); });
     for (const auto& c : cases)

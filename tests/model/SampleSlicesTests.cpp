@@ -45,6 +45,7 @@ TEST (SampleSlices, BurstsStartSlicesSubjectToGapAndLevel)
         std::vector<int> expected;
     };
     const long a = 25 * kWindow; // first burst, window-aligned
+    // clang-format off
     const Case cases[] = {
         { "bursts 100 ms apart", { { a, 960, 0.5f }, { a + 4800, 960, 0.5f }, { a + 9600, 960, 0.5f } },
           { 0, (int) a, (int) a + 4800, (int) a + 9600 } },
@@ -56,6 +57,7 @@ TEST (SampleSlices, BurstsStartSlicesSubjectToGapAndLevel)
         { "an onset inside a window starts the slice there", { { a + 100, 960, 0.5f } }, { 0, (int) a } },
         { "a sound at the very start gives no second slice", { { 0, 960, 0.5f } }, { 0 } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         EXPECT_EQ (slicesOf (makeSample (48000, c.bursts)), c.expected) << c.name;

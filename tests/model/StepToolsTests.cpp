@@ -44,7 +44,10 @@ std::vector<int> fieldOf (const bx::TrackSeq& t, int count, int (*get) (const bx
 
 TEST (StepTools, HashMixGoldenValues)
 {
-    struct Case { uint32_t in, out; };
+    struct Case
+    {
+        uint32_t in, out;
+    };
     const Case cases[] = {
         { 0u, 0u },
         { 1u, 0x688990C0u },
@@ -97,7 +100,11 @@ TEST (StepTools, RotateMovesWholeStepsWithinLength)
 
 TEST (StepTools, EuclideanLayouts)
 {
-    struct Case { int length, pulses, rotation; const char* layout; };
+    struct Case
+    {
+        int length, pulses, rotation;
+        const char* layout;
+    };
     const Case cases[] = {
         { 8, 3, 0, "x..x..x." },
         { 8, 3, 1, ".x..x..x" },
@@ -164,6 +171,7 @@ TEST (StepTools, FillRandomGoldenRhythms)
         uint32_t seed;
         std::vector<int> trig, velocity, repeats, chance;
     };
+    // clang-format off
     const Case cases[] = {
         { 16, 0.5f, 12345u,
           { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0 },
@@ -184,6 +192,7 @@ TEST (StepTools, FillRandomGoldenRhythms)
           { 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
           { 85, 100, 100, 100, 88, 78, 100, 100, 100, 100, 100, 69, 100, 100, 100, 100 } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

@@ -140,9 +140,19 @@ TEST (ControllerNames, SourcesAndTargets)
         int source;
         const char* name;
     } sources[] = {
-        { -1, "" }, { 0, "CC 0" }, { 7, "CC 7" }, { 127, "CC 127" }, { 128, "note C-2" }, { 164, "note C1" },
-        { 165, "note C#1" }, { 188, "note C3" }, { 189, "note C#3" }, { 139, "note B-2" }, { 255, "note G8" },
-        { 256, "note " }, { 100000, "note " },
+        { -1, "" },
+        { 0, "CC 0" },
+        { 7, "CC 7" },
+        { 127, "CC 127" },
+        { 128, "note C-2" },
+        { 164, "note C1" },
+        { 165, "note C#1" },
+        { 188, "note C3" },
+        { 189, "note C#3" },
+        { 139, "note B-2" },
+        { 255, "note G8" },
+        { 256, "note " },
+        { 100000, "note " },
     };
     for (const auto& c : sources)
         EXPECT_EQ (controllerSourceName (c.source), c.name) << c.source;
@@ -226,9 +236,9 @@ TEST (ControllerFile, ParserSkipsWhatIsNotALink)
         { "CC 3 4000", "" },
         { "cc x 1000", "cc0=1000" }, // no digits read as 0
         { "cc 12abc 1000", "cc12=1000" },
-        { "cc 007 +5", "" },          // "+5" has no digits: target 0
+        { "cc 007 +5", "" },           // "+5" has no digits: target 0
         { "cc 7 \t1000", "cc7=1000" }, // leading white space inside a token
-        { "cc  74 1000", "" },        // two blanks make an empty token
+        { "cc  74 1000", "" },         // two blanks make an empty token
         { " cc 74 1000", "" },
         { "cc 74 1000 ", "" },
         { "cc 74", "" },
@@ -241,7 +251,9 @@ TEST (ControllerFile, ParserSkipsWhatIsNotALink)
         { "cc 5 1000\ncc 5 2000", "cc5=2000" },
         { "cc 1 1001\r\ncc 2 1002\rcc 3 1003\ncc 4 1004\n\r\n", "cc1=1001 cc2=1002 cc3=1003 cc4=1004" },
         { "junk\ncc 1 1001\nnote 999 4000\r\nnote 36 4003 extra\nnote 40 4000", "cc1=1001 note40=4000" },
-        { "\xEF\xBB\xBF" "cc 9 1009", "cc9=1009" },
+        { "\xEF\xBB\xBF"
+          "cc 9 1009",
+          "cc9=1009" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (parsed (c.text), c.links) << "text: " << c.text;
@@ -461,7 +473,7 @@ TEST_F (ControllerLearning, LearningRunsThroughTheEnginesQueue)
 
     // While learning, a linked pad does not sound: it goes to the queue.
     runBlock (*p, midiOf ({ juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100),
-                        juce::MidiMessage::controllerEvent (1, 7, 99) }));
+                            juce::MidiMessage::controllerEvent (1, 7, 99) }));
     EXPECT_EQ (p->engine.triggerCounts[0].load(), 0);
     EXPECT_EQ (p->engine.controlFifo.getNumReady(), 2);
 
@@ -539,8 +551,8 @@ TEST_F (ControllerLearning, ButtonLinksActOnAPress)
         int target;
         bool isNote;
         int value;
-        int track, pattern;                 // starting selection
-        int selectedAfter, patternAfter;    // expected selection
+        int track, pattern;              // starting selection
+        int selectedAfter, patternAfter; // expected selection
         bool playAfter, stopVoicesAfter, recAfter;
         int fillAfter, padBitsAfter;
     } cases[] = {
@@ -623,10 +635,10 @@ TEST_F (ControllerLearning, LinksApplyFromTheQueueOnTheTimer)
 
     // Pads that play tracks stay on the audio thread; the rest waits for the timer.
     runBlock (*p, midiOf ({ juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100),
-                        juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100),
-                        juce::MidiMessage::controllerEvent (1, 74, 0),
-                        juce::MidiMessage::controllerEvent (1, 74, 127),
-                        juce::MidiMessage::controllerEvent (1, 3, 127) }));
+                            juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100),
+                            juce::MidiMessage::controllerEvent (1, 74, 0),
+                            juce::MidiMessage::controllerEvent (1, 74, 127),
+                            juce::MidiMessage::controllerEvent (1, 3, 127) }));
     EXPECT_EQ (p->engine.triggerCounts[0].load(), 1);
     EXPECT_EQ (p->engine.controlFifo.getNumReady(), 4);
     EXPECT_EQ (p->engine.selectedTrack.load(), 0);
@@ -644,8 +656,7 @@ TEST_F (ControllerLearning, DrainHandlesEveryRecordInOrderAcrossTheRingsEnd)
     const int vol = trackIndex (0, bx::TrackParam::vol);
     auto& fifo = p->engine.controlFifo;
 
-    const auto push = [&] (int count, int lastValue)
-    {
+    const auto push = [&] (int count, int lastValue) {
         for (int i = 0; i < count; ++i)
         {
             int s1, n1, s2, n2;

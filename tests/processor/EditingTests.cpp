@@ -40,7 +40,8 @@ TEST (ProcessorEditing, ChainAndSongsAreClamped)
     TorvinDrumsProcessor p;
     juce::Array<int> entries;
     for (int i = 0; i < 40; ++i)
-        entries.add (i == 0 ? -3 : i == 1 ? 70 : i);
+        entries.add (i == 0 ? -3 : i == 1 ? 70
+                                          : i);
     p.setChain (entries);
     EXPECT_EQ (p.project->chainLength, 32);
     const auto chain = p.getChain();

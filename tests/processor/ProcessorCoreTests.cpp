@@ -333,7 +333,7 @@ TEST (ProcessorCore, InputIsCopiedPerChunkAndAbsentChannelsAreNull)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     ASSERT_EQ (p.chunks.size(), 2u);
-    EXPECT_EQ (p.inputScratch[0][0], 2048.0f);      // the last chunk's copy
+    EXPECT_EQ (p.inputScratch[0][0], 2048.0f); // the last chunk's copy
     EXPECT_EQ (p.inputScratch[1][951], 12999.0f);
     EXPECT_NE (p.chunks[1].input[0], buffer.getReadPointer (0));
 

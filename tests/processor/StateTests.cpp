@@ -275,25 +275,25 @@ TEST (ProcessorState, RefusedStatesAndFilesChangeNothing)
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
     cases.push_back ({ "foreign type", edited ([] (auto& t) {
-                          juce::ValueTree other ("OtherSynth");
-                          other.copyPropertiesAndChildrenFrom (t, nullptr);
-                          t = other;
-                      }) });
+                           juce::ValueTree other ("OtherSynth");
+                           other.copyPropertiesAndChildrenFrom (t, nullptr);
+                           t = other;
+                       }) });
     cases.push_back ({ "no version", edited ([] (auto& t) { t.removeProperty ("version", nullptr); }) });
     cases.push_back ({ "version 2", edited ([] (auto& t) { t.setProperty ("version", 2, nullptr); }) });
     cases.push_back ({ "version as text", edited ([] (auto& t) { t.setProperty ("version", "1", nullptr); }) });
     cases.push_back ({ "no project", edited ([] (auto& t) { t.removeProperty ("project", nullptr); }) });
     cases.push_back ({ "project as text", edited ([] (auto& t) { t.setProperty ("project", "BXP1", nullptr); }) });
     cases.push_back ({ "project with a wrong magic", edited ([] (auto& t) {
-                          juce::MemoryBlock doc (*t["project"].getBinaryData());
-                          static_cast<char*> (doc.getData())[0] = 'Q';
-                          t.setProperty ("project", doc, nullptr);
-                      }) });
+                           juce::MemoryBlock doc (*t["project"].getBinaryData());
+                           static_cast<char*> (doc.getData())[0] = 'Q';
+                           t.setProperty ("project", doc, nullptr);
+                       }) });
     cases.push_back ({ "project with a broken step list", edited ([] (auto& t) {
-                          juce::MemoryBlock doc (*t["project"].getBinaryData());
-                          doc.setSize (12);
-                          t.setProperty ("project", doc, nullptr);
-                      }) });
+                           juce::MemoryBlock doc (*t["project"].getBinaryData());
+                           doc.setSize (12);
+                           t.setProperty ("project", doc, nullptr);
+                       }) });
     {
         // The parameter tree alone, as an XML blob: what an earlier build saved.
         juce::MemoryBlock xml;
@@ -303,53 +303,53 @@ TEST (ProcessorState, RefusedStatesAndFilesChangeNothing)
     cases.push_back ({ "one byte", raw ([] (auto& out) { out.writeByte (1); }) });
     cases.push_back ({ "type only", raw ([&] (auto& out) { header (out); }) });
     cases.push_back ({ "child count beyond the data", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeCompressedInt (0);
-                          out.writeCompressedInt (0x7fffffff);
-                      }) });
+                           header (out);
+                           out.writeCompressedInt (0);
+                           out.writeCompressedInt (0x7fffffff);
+                       }) });
     cases.push_back ({ "property count beyond the data", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeCompressedInt (0x7fffffff);
-                          out.writeString ("version");
-                      }) });
+                           header (out);
+                           out.writeCompressedInt (0x7fffffff);
+                           out.writeString ("version");
+                       }) });
     cases.push_back ({ "binary size beyond the data", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeCompressedInt (1);
-                          out.writeString ("project");
-                          out.writeCompressedInt (0x7fffffff);
-                          out.writeByte (8);
-                          out.writeInt (bx::kProjectMagic);
-                      }) });
+                           header (out);
+                           out.writeCompressedInt (1);
+                           out.writeString ("project");
+                           out.writeCompressedInt (0x7fffffff);
+                           out.writeByte (8);
+                           out.writeInt (bx::kProjectMagic);
+                       }) });
     cases.push_back ({ "array of a billion items", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeCompressedInt (1);
-                          out.writeString ("version");
-                          out.writeCompressedInt (6);
-                          out.writeByte (7);
-                          out.writeCompressedInt (1 << 30);
-                          out.writeCompressedInt (0);
-                      }) });
+                           header (out);
+                           out.writeCompressedInt (1);
+                           out.writeString ("version");
+                           out.writeCompressedInt (6);
+                           out.writeByte (7);
+                           out.writeCompressedInt (1 << 30);
+                           out.writeCompressedInt (0);
+                       }) });
     cases.push_back ({ "size byte of a corrupt count", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeByte (0x7f);
-                          out.writeInt (5);
-                      }) });
+                           header (out);
+                           out.writeByte (0x7f);
+                           out.writeInt (5);
+                       }) });
     cases.push_back ({ "negative child count", raw ([&] (auto& out) {
-                          header (out);
-                          out.writeCompressedInt (0);
-                          out.writeCompressedInt (-3);
-                      }) });
+                           header (out);
+                           out.writeCompressedInt (0);
+                           out.writeCompressedInt (-3);
+                       }) });
     cases.push_back ({ "children nested 100000 deep", raw ([&] (auto& out) {
-                          header (out);
-                          for (int i = 0; i < 100000; ++i)
-                          {
-                              out.writeCompressedInt (0);
-                              out.writeCompressedInt (1);
-                              out.writeString ("a");
-                          }
-                          out.writeCompressedInt (0);
-                          out.writeCompressedInt (0);
-                      }) });
+                           header (out);
+                           for (int i = 0; i < 100000; ++i)
+                           {
+                               out.writeCompressedInt (0);
+                               out.writeCompressedInt (1);
+                               out.writeString ("a");
+                           }
+                           out.writeCompressedInt (0);
+                           out.writeCompressedInt (0);
+                       }) });
     // Cut anywhere: a tree that JUCE would read partly and hand over as if whole.
     for (size_t length = 0; length < base.getSize(); length += 1 + base.getSize() / 97)
         cases.push_back ({ "cut at " + juce::String ((int) length), juce::MemoryBlock (base.getData(), length) });
@@ -521,8 +521,7 @@ TEST (ProcessorState, PoolEntriesOfAState)
 
     // Only slot 4 named: slots 3 and 5 to 63 are cleared, 0 to 2 are kept; entries without a
     // slot or beyond the pool are skipped; "factory:" paths are never read.
-    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() },
-                                          { 1, "factory:1" }, { 2, "factory:9" } })));
+    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() }, { 1, "factory:1" }, { 2, "factory:9" } })));
     EXPECT_EQ (p.samplePool[0], held[0]);
     EXPECT_EQ (p.samplePool[1], held[1]);
     EXPECT_EQ (p.samplePool[2], held[2]);
@@ -535,8 +534,7 @@ TEST (ProcessorState, PoolEntriesOfAState)
 
     // A file on a named slot is imported, once; a missing file leaves the slot as it was.
     fill();
-    const auto files = withPool ({ { 7, kick.getFullPathName() }, { 8, snare.getFullPathName() }, { 5, "/no/such/file.wav" },
-                                   { 6, "relative/kick.wav" } });
+    const auto files = withPool ({ { 7, kick.getFullPathName() }, { 8, snare.getFullPathName() }, { 5, "/no/such/file.wav" }, { 6, "relative/kick.wav" } });
     ASSERT_TRUE (p.readState (files));
     ASSERT_NE (p.samplePool[7], nullptr);
     ASSERT_NE (p.samplePool[8], nullptr);
