@@ -138,7 +138,7 @@ void FuncButtons::press (int button, const juce::ModifierKeys& mods)
                     refresh();
                 });
             }
-            else if (engine.recorderState.load() != 0)
+            else if (engine.recorderState.load() != bx::RecorderState::idle)
             {
                 // Sampling armed, running or finishing: REC ends it rather than live recording.
                 processor.stopRecording();
@@ -227,7 +227,7 @@ void FuncButtons::handleClearResult (int result, const ClearTarget& target)
 
 juce::PopupMenu FuncButtons::buildSamplingMenu() const
 {
-    const bool idle = ctx->engine->recorderState.load() == 0;
+    const bool idle = ctx->engine->recorderState.load() == bx::RecorderState::idle;
     juce::PopupMenu menu;
     menu.addSectionHeader ("Sampling (lands on track " + juce::String (ctx->selectedTrack() + 1) + ")");
     menu.addItem (sampleInputItem, "Sample the audio input", idle);
@@ -242,9 +242,9 @@ void FuncButtons::handleSamplingResult (int result)
     // menu left open while the state moved on asks for nothing it no longer offers.
     auto& processor = *ctx->processor;
     if (result == sampleInputItem)
-        processor.startRecording (0);
+        processor.startRecording (bx::RecorderMode::recordInput);
     else if (result == resampleItem)
-        processor.startRecording (1);
+        processor.startRecording (bx::RecorderMode::resample);
     else if (result == stopSamplingItem)
         processor.stopRecording();
 }
@@ -259,7 +259,7 @@ bool FuncButtons::isLit (int button) const
         case patternButton: return ctx->padMode == kPatternsMode;
         case kitButton: return ctx->padMode == kKitsMode;
         case muteButton: return ctx->muteMode;
-        case recButton: return engine.recordEnabled.load() || (engine.recorderState.load() != 0 && blinkOn);
+        case recButton: return engine.recordEnabled.load() || (engine.recorderState.load() != bx::RecorderState::idle && blinkOn);
         case playButton: return engine.isPlaying.load();
         default: return false;
     }

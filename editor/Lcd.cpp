@@ -56,13 +56,13 @@ void Lcd::buildTexts (juce::uint32 now, juce::String& left, juce::String& right,
         return;
     }
     const int recorder = engine.recorderState.load();
-    if (recorder == 1)
+    if (recorder == bx::RecorderState::armed)
     {
-        right = engine.recorderMode.load() == 1 ? "RESAMPLE ARMED - starts on the next pattern start"
+        right = engine.recorderMode.load() == bx::RecorderMode::resample ? "RESAMPLE ARMED - starts on the next pattern start"
                                                 : "SAMPLING ARMED - waiting for audio input";
         return;
     }
-    if (recorder == 2)
+    if (recorder == bx::RecorderState::recording)
     {
         right = "SAMPLING  " + formatNumber (engine.recordedSamples.load() / juce::jmax (engine.sampleRate, 1.0), 1) + " s";
         return;

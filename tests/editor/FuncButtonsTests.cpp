@@ -167,13 +167,13 @@ TEST (FuncButtons, RecordTogglesLiveRecordingUnlessSampling)
     EXPECT_EQ (ctx.message, "Record off");
 
     // Armed or running: REC asks the recorder to stop; finishing: nothing.
-    for (int state : { 1, 2, 3 })
+    for (int state : { bx::RecorderState::armed, bx::RecorderState::recording, bx::RecorderState::finished })
     {
         engine.recorderState.store (state);
         engine.stopRecordingRequest.store (false);
         ctx.message = {};
         rig.press (FB::recButton);
-        EXPECT_EQ (engine.stopRecordingRequest.load(), state != 3) << "state " << state;
+        EXPECT_EQ (engine.stopRecordingRequest.load(), state != bx::RecorderState::finished) << "state " << state;
         EXPECT_FALSE (engine.recordEnabled.load());
         EXPECT_TRUE (ctx.message.isEmpty());
     }
@@ -235,7 +235,7 @@ TEST (FuncButtons, RecBlinksEverySixTicksWhileSampling)
 {
     ButtonsRig rig;
     auto& buttons = rig.buttons();
-    rig.engine().recorderState.store (2);
+    rig.engine().recorderState.store (bx::RecorderState::recording);
     buttons.tick = 0;
     juce::String lit;
     for (int i = 0; i < 24; ++i)
@@ -455,39 +455,39 @@ TEST (FuncButtons, SamplingMenuOffersWhatTheRecorderCanDo)
     }
 
     // Idle: start only; armed, running or finishing: stop only.
-    for (int state : { 0, 1, 2, 3 })
+    for (int state : { bx::RecorderState::idle, bx::RecorderState::armed, bx::RecorderState::recording, bx::RecorderState::finished })
     {
         engine.recorderState.store (state);
         items = bxtest::entries (buttons.buildSamplingMenu());
-        EXPECT_EQ (items[1].enabled, state == 0) << "state " << state;
-        EXPECT_EQ (items[2].enabled, state == 0) << "state " << state;
-        EXPECT_EQ (items[3].enabled, state != 0) << "state " << state;
+        EXPECT_EQ (items[1].enabled, state == bx::RecorderState::idle) << "state " << state;
+        EXPECT_EQ (items[2].enabled, state == bx::RecorderState::idle) << "state " << state;
+        EXPECT_EQ (items[3].enabled, state != bx::RecorderState::idle) << "state " << state;
     }
 
     // Results, checked against the state when they arrive.
-    engine.recorderState.store (0);
+    engine.recorderState.store (bx::RecorderState::idle);
     engine.stopRecordingRequest.store (true);
     buttons.handleSamplingResult (FB::resampleItem);
-    EXPECT_EQ (engine.recorderState.load(), 1);
-    EXPECT_EQ (engine.recorderMode.load(), 1);
+    EXPECT_EQ (engine.recorderState.load(), bx::RecorderState::armed);
+    EXPECT_EQ (engine.recorderMode.load(), bx::RecorderMode::resample);
     EXPECT_FALSE (engine.stopRecordingRequest.load());
 
     buttons.handleSamplingResult (FB::sampleInputItem); // already armed: nothing
-    EXPECT_EQ (engine.recorderMode.load(), 1);
+    EXPECT_EQ (engine.recorderMode.load(), bx::RecorderMode::resample);
 
-    engine.recorderState.store (2);
+    engine.recorderState.store (bx::RecorderState::recording);
     buttons.handleSamplingResult (FB::stopSamplingItem);
     EXPECT_TRUE (engine.stopRecordingRequest.load());
 
-    engine.recorderState.store (0);
+    engine.recorderState.store (bx::RecorderState::idle);
     engine.stopRecordingRequest.store (false);
     buttons.handleSamplingResult (FB::stopSamplingItem); // idle: nothing to stop
     EXPECT_FALSE (engine.stopRecordingRequest.load());
     buttons.handleSamplingResult (FB::sampleInputItem);
-    EXPECT_EQ (engine.recorderState.load(), 1);
-    EXPECT_EQ (engine.recorderMode.load(), 0);
+    EXPECT_EQ (engine.recorderState.load(), bx::RecorderState::armed);
+    EXPECT_EQ (engine.recorderMode.load(), bx::RecorderMode::recordInput);
     buttons.handleSamplingResult (0);
-    EXPECT_EQ (engine.recorderState.load(), 1);
+    EXPECT_EQ (engine.recorderState.load(), bx::RecorderState::armed);
 }
 
 TEST (FuncButtons, AMenuResultAfterTheEditorIsGoneDoesNothing)
@@ -503,7 +503,7 @@ TEST (FuncButtons, AMenuResultAfterTheEditorIsGoneDoesNothing)
     clear (FB::clearPatternItem);
     sampling (FB::sampleInputItem);
     EXPECT_EQ (locksOn (rig.track (0, 0)), 2 * 64);
-    EXPECT_EQ (rig.engine().recorderState.load(), 0);
+    EXPECT_EQ (rig.engine().recorderState.load(), bx::RecorderState::idle);
 }
 
 TEST (FuncButtons, DrawnWithLitLightsAndSymbols)
