@@ -78,6 +78,47 @@ TEST (Root, TrackClicksAndPageRequests)
     EXPECT_EQ (root.lastPage, 5);
 }
 
+// Several widgets join the root from separate branches: each must land in its place in the
+// stacking order, and the ones with actions must refresh the whole faceplate at once.
+TEST (Root, TheFaceplateWidgetsJoinInTheirStackingOrder)
+{
+    bxtest::FaceplateRig rig;
+    auto& root = *rig.root;
+    std::vector<juce::Component*> expected { &root.lcd };
+    for (auto* column : root.columns)
+        expected.push_back (column);
+    for (auto* knob : root.knobs)
+        expected.push_back (knob);
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &root.xfader, &root.pads, &root.strip, &root.buttons,
+                                                                         &root.overlay })
+        expected.push_back (c);
+    std::vector<juce::Component*> children;
+    for (int i = 0; i < root.getNumChildComponents(); ++i)
+        children.push_back (root.getChildComponent (i));
+    EXPECT_EQ (children, expected) << "display, columns, knobs, fader, pads, strip, buttons, page host on top";
+    EXPECT_EQ (root.columns.size(), 8);
+    EXPECT_EQ (root.knobs.size(), 15);
+
+    EXPECT_EQ (root.strip.getBounds(), juce::Rectangle<int> (1040, 536, 332, 108));
+    EXPECT_EQ (root.buttons.getBounds(), juce::Rectangle<int> (1040, 652, 332, 132));
+    EXPECT_EQ (root.overlay.getBounds(), juce::Rectangle<int> (20, 46, 1360, 394));
+    for (auto* c : expected)
+        EXPECT_EQ (c->isVisible(), c != &root.overlay) << "only the page host starts hidden";
+
+    // A pad, track button or function button action refreshes everything, not only itself.
+    const std::pair<const char*, std::function<void()>*> callbacks[] = {
+        { "pads", &root.pads.onChange }, { "strip", &root.strip.onChange }, { "buttons", &root.buttons.onChange }
+    };
+    int length = 20;
+    for (const auto& [name, callback] : callbacks)
+    {
+        ASSERT_TRUE (*callback) << name;
+        rig.processor.project->patterns[0].tracks[0].length = (uint8_t) ++length;
+        (*callback)();
+        EXPECT_EQ (rig.ctx().trackCache.length, length) << name;
+    }
+}
+
 TEST (Root, HoverHelpWalksUpToTheNearestHelp)
 {
     bxtest::FaceplateRig rig;
