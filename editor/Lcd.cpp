@@ -59,7 +59,7 @@ void Lcd::buildTexts (juce::uint32 now, juce::String& left, juce::String& right,
     if (recorder == bx::RecorderState::armed)
     {
         right = engine.recorderMode.load() == bx::RecorderMode::resample ? "RESAMPLE ARMED - starts on the next pattern start"
-                                                : "SAMPLING ARMED - waiting for audio input";
+                                                                         : "SAMPLING ARMED - waiting for audio input";
         return;
     }
     if (recorder == bx::RecorderState::recording)

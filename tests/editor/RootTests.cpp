@@ -90,7 +90,7 @@ TEST (Root, TheFaceplateWidgetsJoinInTheirStackingOrder)
     for (auto* knob : root.knobs)
         expected.push_back (knob);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &root.xfader, &root.pads, &root.strip, &root.buttons,
-                                                                         &root.overlay })
+                                                                        &root.overlay })
         expected.push_back (c);
     std::vector<juce::Component*> children;
     for (int i = 0; i < root.getNumChildComponents(); ++i)
