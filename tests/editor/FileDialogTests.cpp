@@ -74,3 +74,34 @@ TEST (FileDialog, TheWorkingDirectoryComesBackWhenTheDialogCompletesIsReplacedOr
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), home.folder);
     EXPECT_EQ (results.size(), 1u);
 }
+
+TEST (FileDialog, ADialogClosedByTheUserReachesTheCompletionThroughJuce)
+{
+    KELVANE_REQUIRE_DISPLAY();
+
+    KeepWorkingDirectory keep;
+    bxtest::TempFolder home ("kelvane-cwd"), elsewhere ("kelvane-chosen");
+    ASSERT_TRUE (home.folder.setAsCurrentWorkingDirectory());
+    bxtest::FaceplateRig rig;
+    auto& ctx = rig.ctx();
+    std::vector<juce::File> results;
+    ctx.openFileDialog (plainChooser (elsewhere.folder), openFlags, [&] (const juce::File& f) {
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), home.folder) << "restored before the result is used";
+        results.push_back (f);
+    });
+    ASSERT_TRUE (elsewhere.folder.setAsCurrentWorkingDirectory());
+
+    // JUCE's own dialog box, dismissed as its Cancel button does; JUCE delivers the result later.
+    juce::Component* box = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Test dialog")
+            box = c;
+    ASSERT_NE (box, nullptr);
+    box->exitModalState (0);
+    for (int i = 0; i < 20 && results.empty(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0], juce::File()) << "cancelled: no file";
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), home.folder);
+}

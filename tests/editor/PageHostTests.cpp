@@ -187,6 +187,50 @@ TEST (PageHost, HeaderRepaintsWhenTheSelectedTrackOrItsModelChanges)
     EXPECT_EQ (host.shownTrack, 1);
 }
 
+TEST (PageHost, HeaderNamesTheSelectedTrackAndItsModelInCapitals)
+{
+    HostRig rig;
+    rig.ctx().openPage = 0;
+    const juce::Rectangle<int> area (838, 7, 1360 - 946, 26);
+    struct Case
+    {
+        int selected;
+        const char* model;
+        const char* header;
+    };
+    const Case cases[] = {
+        { 3, "FM Bell", "TRACK 4   FM BELL" },
+        { 0, "Kick Analog", "TRACK 1   KICK ANALOG" },
+        { 11, "Chords", "TRACK 8   CHORDS" }, // beyond the tracks: the last one
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.header);
+        const int model = bx::findInstrumentModel (c.model);
+        ASSERT_GE (model, 0);
+        rig.processor.setTrackModel (juce::jlimit (0, bx::kNumTracks - 1, c.selected), model);
+        rig.engine().selectedTrack.store (c.selected);
+        rig.host.refresh();
+        const auto shot = bxtest::snapshot (rig.host);
+
+        // The same text drawn alone on the host's panel, where nothing else lies.
+        juce::Image expected (juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour (0xff141518));
+            g.setColour (bxui::colours::amber);
+            g.setFont (bxui::fontOptions (12.5f, true));
+            g.drawText (c.header, area, juce::Justification::centredRight, true);
+        }
+        int differing = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                differing += shot.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+        EXPECT_GT (bxtest::countNear (shot, area, bxui::colours::amber, 40), 30) << "the header is drawn";
+    }
+}
+
 TEST (PageHost, RefreshesOnlyTheOpenPage)
 {
     HostRig rig;
