@@ -278,6 +278,44 @@ TEST (SettingsPage, SaveAsksBeforeReplacingAFileTheDialogDidNotConfirm)
     EXPECT_EQ (contentOf (existing), "an older project");
 }
 
+TEST (SettingsPage, TheQuestionsOwnButtonsAnswerIt)
+{
+    // A click on the window's button ends its modal state, and JUCE hands the answer over later
+    // from the message loop; the page then deletes the window inside that callback.
+    KELVANE_REQUIRE_DISPLAY();
+    SettingsRig rig;
+    bxtest::TempFolder folder;
+    auto& page = rig.page();
+    const auto existing = folder / "beat.kelvanedrums";
+
+    struct Case
+    {
+        const char* button;
+        bool replaced;
+    };
+    for (const auto& c : { Case { "Cancel", false }, Case { "Replace", true } })
+    {
+        SCOPED_TRACE (c.button);
+        existing.replaceWithText ("an older project");
+        rig.ctx().message = {};
+        page.saveChosen (folder / "beat.mid");
+        ASSERT_NE (page.overwriteQuestion, nullptr);
+        juce::TextButton* button = nullptr;
+        for (auto* child : page.overwriteQuestion->getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == c.button)
+                button = b;
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        for (int i = 0; i < 100 && page.overwriteQuestion != nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        EXPECT_EQ (page.overwriteQuestion, nullptr);
+        EXPECT_EQ (contentOf (existing) != "an older project", c.replaced);
+        EXPECT_EQ (rig.ctx().message, c.replaced ? "Saved beat.kelvanedrums" : "");
+    }
+    EXPECT_TRUE (rig.processor.loadProjectFile (existing));
+}
+
 TEST (SettingsPage, LoadAppliesProjectsOfBothExtensionsAndRefusesOtherFiles)
 {
     SettingsRig rig;
