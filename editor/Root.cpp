@@ -58,6 +58,15 @@ Root::~Root()
 {
     stopTimer();
     ctx.processor->onStatusMessage = nullptr;
+    // A menu still open over the faceplate would stay on screen after it, drawn with a look that
+    // is gone.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (&desktop.getComponent (i)->getLookAndFeel() == &look)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            break;
+        }
     setLookAndFeel (nullptr);
 }
 
@@ -101,6 +110,10 @@ void Root::refreshAll()
 void Root::updateHelp (juce::Component* underMouse)
 {
     juce::String text;
+    // Only the faceplate's own components: the mouse may be over another window of the process
+    // (another instance's editor, a menu).
+    if (! isParentOf (underMouse))
+        underMouse = nullptr;
     for (auto* c = underMouse; c != nullptr && c != this; c = c->getParentComponent())
     {
         if (c->getProperties().contains ("help"))

@@ -3,6 +3,7 @@
 #include "EditorRig.h"
 
 #include "editor/LookAndFeel.h"
+#include "support/Display.h"
 
 namespace
 {
@@ -144,6 +145,18 @@ TEST (Root, HoverHelpWalksUpToTheNearestHelp)
     root.updateHelp (&innermost);
     root.updateHelp (nullptr);
     EXPECT_EQ (root.helpText, juce::String (bxui::Root::defaultHelp)) << "leaving the window";
+
+    // Over another faceplate of the process (a second instance's editor) or a loose window, this
+    // strip keeps its default.
+    bxtest::FaceplateRig other;
+    juce::Component loose;
+    loose.getProperties().set ("help", "Not ours");
+    for (auto* elsewhere : { static_cast<juce::Component*> (&other.root->lcd), &loose })
+    {
+        root.updateHelp (&innermost);
+        root.updateHelp (elsewhere);
+        EXPECT_EQ (root.helpText, juce::String (bxui::Root::defaultHelp));
+    }
     root.lcd.removeChildComponent (&inner);
 }
 
@@ -230,4 +243,32 @@ TEST (Root, EveryPaintDrawsTheSameStreaks)
         }
     EXPECT_EQ (differences, 0);
     EXPECT_GT (streakPixels, 500) << "streaks are there at all";
+}
+
+namespace
+{
+// Menu windows showing on the desktop (JUCE names them "menu").
+int openMenus()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        n += desktop.getComponent (i)->getName() == "menu" && desktop.getComponent (i)->isVisible() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (Root, ClosingTheFaceplateClosesItsOpenMenu)
+{
+    KELVANE_REQUIRE_DISPLAY();
+    auto rig = std::make_unique<bxtest::FaceplateRig>();
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    int results = 0;
+    bxui::showMenu (rig->root->lcd, menu, [&results] (int) { ++results; });
+    ASSERT_EQ (openMenus(), 1);
+    rig.reset(); // its look goes with it, and nothing may still draw with that
+    EXPECT_EQ (openMenus(), 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (results, 0) << "the late result reaches nothing";
 }
