@@ -150,3 +150,75 @@ TEST_F (ClapAdapter, HostValuesAndStateLoadsAreNotSentBack)
     EXPECT_TRUE (out.events.empty());
     EXPECT_NE (hostB.rescanFlags & clapabi::kParamRescanValues, 0u);
 }
+
+namespace
+{
+const clap_plugin_gui_t& guiOf (const Instance& instance)
+{
+    return *static_cast<const clap_plugin_gui_t*> (instance.plugin->get_extension (instance.plugin, clapabi::kExtGui));
+}
+} // namespace
+
+// What adjust_size gives, set_size applies exactly: a host sizes its window by it.
+TEST_F (ClapAdapter, EditorSizesAdjustedOnceStayAndApplyExactly)
+{
+    ASSERT_TRUE (start());
+    const auto& gui = guiOf (plugin);
+    const auto* p = plugin.plugin;
+    for (const double scale : { 1.0, 1.5, 2.0 })
+    {
+        ASSERT_TRUE (gui.create (p, "x11", false));
+        ASSERT_TRUE (gui.set_scale (p, scale));
+        int refused = 0;
+        for (uint32_t w = 900; w < 2400; w += 7)
+            for (uint32_t h = 500; h < 1400; h += 13)
+            {
+                uint32_t aw = (uint32_t) std::lround (w * scale), ah = (uint32_t) std::lround (h * scale);
+                ASSERT_TRUE (gui.adjust_size (p, &aw, &ah));
+                uint32_t again = aw, againH = ah;
+                ASSERT_TRUE (gui.adjust_size (p, &again, &againH));
+                EXPECT_EQ (again, aw) << scale << ": " << w << " x " << h;
+                EXPECT_EQ (againH, ah) << scale << ": " << w << " x " << h;
+                EXPECT_NEAR ((double) aw / ah, 1400.0 / 820.0, 0.003);
+                EXPECT_TRUE (aw >= std::lround (980 * scale) && aw <= std::lround (2240 * scale)) << aw;
+                refused += gui.set_size (p, aw, ah) ? 0 : 1;
+                uint32_t shownW = 0, shownH = 0;
+                ASSERT_TRUE (gui.get_size (p, &shownW, &shownH));
+                EXPECT_TRUE (shownW == aw && shownH == ah) << scale << ": " << aw << " x " << ah << " shown as " << shownW << " x " << shownH;
+            }
+        EXPECT_EQ (refused, 0) << "at scale " << scale;
+        gui.destroy (p);
+    }
+}
+
+// The editor's own resize corner: the host is asked to follow, and a refusal puts the editor back.
+TEST_F (ClapAdapter, TheEditorsOwnResizesAskTheHost)
+{
+    host.offerGui = true;
+    ASSERT_TRUE (start());
+    const auto& gui = guiOf (plugin);
+    const auto* p = plugin.plugin;
+    ASSERT_TRUE (gui.create (p, "x11", false));
+    ASSERT_TRUE (gui.set_scale (p, 2.0));
+    ASSERT_TRUE (gui.set_size (p, 2800, 1640));
+    EXPECT_TRUE (host.resizeRequests.empty()) << "a size the host set is not asked back";
+
+    auto* editor = bxclap::Adapter::from (p)->getProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto drag = [editor] (int w, int h) {
+        editor->getConstrainer()->setBoundsForComponent (editor, { 0, 0, w, h }, false, false, true, true);
+    };
+    drag (1600, 940);
+    ASSERT_EQ (host.resizeRequests.size(), 1u);
+    EXPECT_EQ (host.resizeRequests[0], (std::pair<uint32_t, uint32_t> ((uint32_t) editor->getWidth() * 2, (uint32_t) editor->getHeight() * 2)));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui.get_size (p, &w, &h));
+    EXPECT_EQ (host.resizeRequests[0], (std::pair<uint32_t, uint32_t> (w, h)));
+
+    host.acceptResizes = false;
+    drag (1100, 700);
+    EXPECT_EQ (host.resizeRequests.size(), 2u);
+    EXPECT_EQ (editor->getWidth(), (int) w / 2) << "refused: back to the size the host has";
+    EXPECT_EQ (editor->getHeight(), (int) h / 2);
+    gui.destroy (p);
+}

@@ -642,6 +642,7 @@ TEST_F (ClapConformance, EditorOpensResizesAndClosesWhileProcessing)
     }
     bxtest::ignoreXErrors();
 
+    host.offerGui = true;
     ASSERT_TRUE (start());
     const auto* p = plugin.plugin;
     const auto* gui = static_cast<const clap_plugin_gui_t*> (p->get_extension (p, clapabi::kExtGui));
@@ -740,6 +741,7 @@ TEST_F (ClapConformance, EditorOpensResizesAndClosesWhileProcessing)
         EXPECT_EQ (window.childCount(), 0) << "destroy takes the editor out of the window";
         EXPECT_FALSE (gui->get_size (p, &w, &h));
     }
+    EXPECT_TRUE (host.resizeRequests.empty()) << "sizes the host set are never asked back";
 
     const int before = blocks.load();
     runHostLoop (host, plugin, 150);

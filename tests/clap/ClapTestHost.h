@@ -34,6 +34,10 @@ struct TestHost
 {
     // Which host extensions get_extension offers.
     bool offerParams = true, offerState = true, offerLatency = true, offerTimers = true, offerFds = true;
+    bool offerGui = false;
+    // What request_resize answers, and the sizes the plug-in asked for.
+    bool acceptResizes = true;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 
     // Atomic: the plug-in may call the host from its audio thread or from the thread a state
     // is loaded on while the main thread calls too.
@@ -114,9 +118,20 @@ struct TestHost
             },
             [] (const clap_host_t* h, int fd) -> bool { return of (h).fds.erase (fd) == 1; },
         };
+        static const clap_host_gui_t gui {
+            [] (const clap_host_t*) {},
+            [] (const clap_host_t* h, uint32_t width, uint32_t height) -> bool {
+                of (h).resizeRequests.emplace_back (width, height);
+                return of (h).acceptResizes;
+            },
+            [] (const clap_host_t*) -> bool { return false; },
+            [] (const clap_host_t*) -> bool { return false; },
+            [] (const clap_host_t*, bool) {},
+        };
 
         if (id == nullptr)
             return nullptr;
+        if (offerGui && std::strcmp (id, clapabi::kExtGui) == 0) return &gui;
         if (offerParams && std::strcmp (id, clapabi::kExtParams) == 0) return &params;
         if (offerState && std::strcmp (id, clapabi::kExtState) == 0) return &state;
         if (offerLatency && std::strcmp (id, clapabi::kExtLatency) == 0) return &latency;

@@ -141,7 +141,7 @@ bool Adapter::init()
     processor->setPlayHead (this);
     processor->addListener (this);
     if (processor->hasEditor())
-        gui = std::make_unique<Gui> (*processor);
+        gui = std::make_unique<Gui> (*processor, host, hostExtension<clap_host_gui_t> (host, kExtGui));
 
     hostParams = hostExtension<clap_host_params_t> (host, kExtParams);
     hostState = hostExtension<clap_host_state_t> (host, kExtState);

@@ -36,7 +36,10 @@ Result guardedGui (const clap_plugin_t* p, Result failed, Action action)
 }
 } // namespace
 
-Gui::Gui (juce::AudioProcessor& processorToShow) : processor (processorToShow) {}
+Gui::Gui (juce::AudioProcessor& processorToShow, const clap_host_t* clapHost, const clap_host_gui_t* clapHostGui)
+    : processor (processorToShow), host (clapHost), hostGui (clapHostGui)
+{
+}
 
 Gui::~Gui() { destroy(); }
 
@@ -55,6 +58,8 @@ bool Gui::create (const char* api, bool isFloating)
     editor->setOpaque (true);
     if (scale != 1.0)
         editor->setScaleFactor ((float) scale);
+    agreedBounds = editor->getLocalBounds();
+    editor->addComponentListener (this);
     return true;
 }
 
@@ -62,6 +67,7 @@ void Gui::destroy()
 {
     if (editor == nullptr)
         return;
+    editor->removeComponentListener (this);
     editor->setVisible (false);
     editor->removeFromDesktop();
     processor.editorBeingDeleted (editor.get());
@@ -105,12 +111,34 @@ bool Gui::getResizeHints (clap_gui_resize_hints_t& hints) const
     return true;
 }
 
+bool Gui::takes (int width, int height) const
+{
+    if (width == editor->getWidth() && height == editor->getHeight())
+        return true;
+    const auto* constrainer = editor->getConstrainer();
+    if (constrainer == nullptr)
+        return true;
+    if (width < constrainer->getMinimumWidth() || width > constrainer->getMaximumWidth()
+        || height < constrainer->getMinimumHeight() || height > constrainer->getMaximumHeight())
+        return false;
+    const double ratio = constrainer->getFixedAspectRatio();
+    return ratio <= 0.0 || height == juce::roundToInt (width / ratio) || width == juce::roundToInt (height * ratio);
+}
+
 juce::Rectangle<int> Gui::toEditor (uint32_t width, uint32_t height) const
 {
     juce::Rectangle<int> bounds (0, 0, (int) std::lround (juce::jmin (width, 100000u) / scale),
                                  (int) std::lround (juce::jmin (height, 100000u) / scale));
+    if (takes (bounds.getWidth(), bounds.getHeight()))
+        return bounds;
     if (auto* constrainer = editor->getConstrainer())
+    {
         constrainer->checkBounds (bounds, editor->getLocalBounds(), {}, false, false, true, true);
+        // The constrainer may round one side a pixel off the other's shape: derive the height.
+        const double ratio = constrainer->getFixedAspectRatio();
+        if (ratio > 0.0 && ! takes (bounds.getWidth(), bounds.getHeight()))
+            bounds.setHeight (juce::roundToInt (bounds.getWidth() / ratio));
+    }
     return bounds;
 }
 
@@ -128,11 +156,33 @@ bool Gui::setSize (uint32_t width, uint32_t height)
 {
     if (editor == nullptr)
         return false;
-    const auto bounds = toEditor (width, height);
-    editor->setSize (bounds.getWidth(), bounds.getHeight());
+    applySize (toEditor (width, height));
     uint32_t appliedWidth = 0, appliedHeight = 0;
     getSize (appliedWidth, appliedHeight);
     return appliedWidth == width && appliedHeight == height;
+}
+
+void Gui::applySize (juce::Rectangle<int> bounds)
+{
+    const juce::ScopedValueSetter<bool> fromHost (applyingHostSize, true);
+    editor->setSize (bounds.getWidth(), bounds.getHeight());
+    agreedBounds = editor->getLocalBounds();
+}
+
+void Gui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (! wasResized || applyingHostSize || editor == nullptr || editor->getLocalBounds() == agreedBounds)
+        return;
+    const auto wanted = editor->getLocalBounds();
+    const bool accepted = hostGui != nullptr && hostGui->request_resize != nullptr
+                          && hostGui->request_resize (host, (uint32_t) std::lround (wanted.getWidth() * scale),
+                                                      (uint32_t) std::lround (wanted.getHeight() * scale));
+    if (editor == nullptr)
+        return; // the host closed the editor meanwhile
+    if (accepted)
+        agreedBounds = editor->getLocalBounds(); // the host may have set a size of its own meanwhile
+    else
+        applySize (agreedBounds);
 }
 
 bool Gui::setParent (const clap_window_t& window)
