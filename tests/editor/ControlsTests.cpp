@@ -109,6 +109,17 @@ TEST (ChoiceBox, ARightClickOffersTheLockRemoval)
     EXPECT_EQ (box.shownValueText, bx::kLfoShapeNames[2]) << "the live value at once";
 }
 
+TEST (ChoiceBox, AMenuResultAfterTheBoxIsGoneDoesNothing)
+{
+    BoxRig rig (1.0f, 8.0f, 2.0f);
+    auto late = bxui::whileAlive (*rig.box, [&rig] (int r) { rig.box->handleMenuResult (r); });
+    late (5);
+    EXPECT_FLOAT_EQ (rig.value, 5.0f);
+    delete rig.box.release();
+    late (7); // would reach a deleted box
+    EXPECT_FLOAT_EQ (rig.value, 5.0f);
+}
+
 TEST (Btn, ActsOnlyOnAReleaseInside)
 {
     int clicks = 0;

@@ -245,6 +245,65 @@ TEST (Root, EveryPaintDrawsTheSameStreaks)
     EXPECT_GT (streakPixels, 500) << "streaks are there at all";
 }
 
+TEST (Root, TheDarkStreaksLieWhereTheSeedPutsThem)
+{
+    bxtest::FaceplateRig rig;
+    for (auto* child : rig.root->getChildren())
+        child->setVisible (false);
+    const auto image = bxtest::snapshot (*rig.root);
+
+    struct Streak
+    {
+        float x, width, alpha;
+        int y;
+        bool light;
+    };
+    std::vector<Streak> streaks;
+    juce::Random random (4242);
+    for (int i = 0; i < 150; ++i)
+    {
+        const float fy = random.nextFloat(), fx = random.nextFloat(), fl = random.nextFloat();
+        const bool light = random.nextBool();
+        const float fa = random.nextFloat();
+        streaks.push_back ({ 1400.0f * fx, 120.0f + 500.0f * fl, 0.025f + 0.03f * fa, (int) (820.0f * fy), light });
+    }
+    const auto covered = [&streaks] (int x, int y) {
+        for (const auto& s : streaks)
+            if (s.y == y && (float) x + 1.0f > s.x && (float) x < s.x + s.width)
+                return true;
+        return false;
+    };
+    // Plain panel away from the logo, the grooves, the pad panel, the screws and the help strip.
+    const auto plainPanel = [] (int x, int y) {
+        if (x < 6 || x > 1393 || y < 50 || y > 785 || (x >= 16 && x <= 1032 && y >= 528))
+            return false;
+        if (y >= 436 && y <= 445)
+            return false;
+        for (int k = 1; k <= 7; ++k)
+            if (std::abs (x - (28 + 168 * k)) <= 3)
+                return false;
+        return std::abs (x - 909) > 3;
+    };
+
+    // A black streak darkens the panel by its alpha; the row above, untouched, is the panel.
+    int checked = 0;
+    for (const auto& s : streaks)
+    {
+        const int x = (int) s.x + 5;
+        if (s.light || (float) x + 1.0f >= s.x + s.width || ! plainPanel (x, s.y) || covered (x, s.y - 1))
+            continue;
+        int others = 0;
+        for (const auto& t : streaks)
+            others += t.y == s.y && (float) x + 1.0f > t.x && (float) x < t.x + t.width ? 1 : 0;
+        if (others != 1)
+            continue;
+        const float panel = (float) image.getPixelAt (x, s.y - 1).getGreen();
+        EXPECT_NEAR ((float) image.getPixelAt (x, s.y).getGreen(), panel * (1.0f - s.alpha), 2.5f) << "streak at " << x << ", " << s.y;
+        ++checked;
+    }
+    EXPECT_GT (checked, 20);
+}
+
 namespace
 {
 // Menu windows showing on the desktop (JUCE names them "menu").
