@@ -2,6 +2,7 @@
 // and nothing but the C interface from there on.
 
 #include "tests/clap/ClapTestHost.h"
+#include "tests/processor/AllocationCounter.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,104 @@ TEST_F (ClapHost, ActivatesAndProcessesAtSeveralRatesAndBlockSizes)
     monoMain.outputs[1].data32 = nullptr;
     EXPECT_EQ (plugin.process (monoMain, 256, in, out, nullptr), clapabi::kProcessContinue);
     plugin.deactivate();
+}
+
+// Output events counted and dropped: pushing allocates nothing, so what is counted during a
+// process call is the plug-in's own.
+struct DiscardedOutput
+{
+    size_t pushed = 0;
+    clap_output_events_t list {};
+
+    DiscardedOutput()
+    {
+        list.ctx = this;
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t*) -> bool {
+            ++static_cast<DiscardedOutput*> (l->ctx)->pushed;
+            return true;
+        };
+    }
+};
+
+// The test program's allocator is the one the loaded module binds to, so every allocation made
+// anywhere inside the host's process call is counted: the adapter's, JUCE's and the processor's.
+TEST_F (ClapHost, ProcessAllocatesNothingOnceRunning)
+{
+    if (! bxtest::allocationCountingAvailable())
+        GTEST_SKIP() << "allocations are not counted in this build";
+    constexpr double rate = 48000.0;
+    constexpr uint32_t frames = 512;
+    ASSERT_TRUE (startActive (rate, frames));
+    const auto tempo = plugin.paramNamed ("Tempo");
+    const auto cutoff = plugin.paramNamed ("T1 Filter Cutoff");
+    const auto midiOut = plugin.paramNamed ("MIDI Out");
+    ASSERT_NE (tempo.id, clapabi::kInvalidId);
+    ASSERT_NE (cutoff.id, clapabi::kInvalidId);
+    ASSERT_NE (midiOut.id, clapabi::kInvalidId);
+
+    // The count sees inside the module: a value text is built there, on the heap.
+    size_t textAllocations = 0;
+    {
+        char text[64];
+        const bxtest::AllocationCount count;
+        plugin.params->value_to_text (plugin.plugin, tempo.id, 131.0, text, sizeof (text));
+        textAllocations = count.allocations();
+    }
+    ASSERT_GT (textAllocations, 0u) << "the module does not allocate through the test program's allocator";
+
+    // What a playing host sends: notes in both dialects, automation at sample offsets, a choke,
+    // its transport; the sequencer plays and sends MIDI notes back. Built before counting.
+    std::vector<std::unique_ptr<InputEvents>> blocks;
+    for (int b = 0; b < 8; ++b)
+    {
+        auto in = std::make_unique<InputEvents>();
+        if (b == 0)
+            in->add (paramEvent (midiOut.id, 1.0));
+        in->add (noteEvent (clapabi::kEventNoteOn, 10, 36 + b, 0.9));
+        in->add (midiEvent (100, 0x90, (uint8_t) (43 - b), 100));
+        in->add (paramEvent (cutoff.id, 200.0 + 2000.0 * b, 128));
+        in->add (paramEvent (tempo.id, 120.0 + b, 256));
+        if (b == 5)
+            in->add (noteEvent (clapabi::kEventNoteChoke, 300, 40, 0.0));
+        in->add (midiEvent (400, 0x80, (uint8_t) (43 - b), 0));
+        blocks.push_back (std::move (in));
+    }
+    auto ports = plugin.makePorts (frames);
+    DiscardedOutput out;
+    auto transport = transportAt (0.0, 124.0, true);
+    auto run = [&] (int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            clap_process_t p {};
+            p.steady_time = -1;
+            p.frames_count = frames;
+            p.transport = &transport;
+            p.audio_inputs = ports.inputs.data();
+            p.audio_inputs_count = (uint32_t) ports.inputs.size();
+            p.audio_outputs = ports.outputs.data();
+            p.audio_outputs_count = (uint32_t) ports.outputs.size();
+            p.in_events = &blocks[(size_t) i % blocks.size()]->list;
+            p.out_events = &out.list;
+            plugin.plugin->process (plugin.plugin, &p);
+            advance (transport, frames, rate);
+        }
+    };
+    run (100); // warm up: the first hits of every track, wavetable requests
+
+    // Counted, then checked once counting stopped (a failure message allocates).
+    size_t allocations = 0, frees = 0;
+    {
+        const bxtest::AllocationCount count;
+        run (400);
+        plugin.plugin->reset (plugin.plugin);
+        run (100);
+        allocations = count.allocations();
+        frees = count.deallocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+    EXPECT_GT (out.pushed, 0u) << "the sequencer's notes came back";
+    EXPECT_GT (ports.peak (0, 0, frames), 0.0f);
 }
 
 TEST_F (ClapHost, NotesInBothDialectsSoundFromTheirSampleOffset)
