@@ -59,6 +59,14 @@ void Engine::prepare (double newSampleRate, int newMaxBlockSize)
     // The transport keeps its place: a new buffer size mid-song must not jump back to the start.
 }
 
+void Engine::clearSoundState()
+{
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    if (mixLeft.empty())
+        return; // never prepared: nothing sounds, and sizing the voices would allocate
+    resetSoundState();
+}
+
 // Voices, track states, effects and the master chain as prepare leaves them; allocates nothing
 // once prepared at this rate.
 void Engine::resetSoundState()
@@ -70,6 +78,7 @@ void Engine::resetSoundState()
             v.prepare (sampleRate);
         tr.insert.prepare (sampleRate);
         tr.filter = SvfState {};
+        tr.filterEnvelope = tr.inputEnvelope = 0.0f;
         tr.lfoAdvance = {}; // it holds for the old rate
         tr.panLeft = tr.panRight = 0.0f;
         tr.tailSamples = 0;
@@ -92,7 +101,6 @@ void Engine::restartForOfflineRender()
     resetSoundState();
     for (auto& tr : tracks)
     {
-        tr.filterEnvelope = tr.inputEnvelope = 0.0f;
         tr.mainVoice = 0;
         tr.layerVoice = 2;
     }
@@ -124,7 +132,7 @@ void Engine::render (RenderContext& ctx, const float* trackParamValues, const fl
     const juce::SpinLock::ScopedLockType lock (modelLock);
 
     copyParameters (trackParamValues, globalParamValues);
-    takeStopAllRequest();
+    takeStopRequests();
     clearBuses (n);
     feedInput (ctx, n);
     const int compsc = (int) globalParams[GlobalParam::compsc];
@@ -167,12 +175,26 @@ void Engine::copyParameters (const float* trackParamValues, const float* globalP
         globalParams[i] = std::isfinite (globalParamValues[i]) ? globalParamValues[i] : globalDefaults[i];
 }
 
-void Engine::takeStopAllRequest() noexcept
+void Engine::takeStopRequests() noexcept
 {
     if (stopAllVoicesRequest.exchange (false))
         for (auto& tr : tracks)
             for (auto& v : tr.voices)
                 v.requestFade();
+
+    for (int word = 0; word < 2; ++word)
+    {
+        auto notes = chokeNoteRequests[word].exchange (0);
+        for (int bit = 0; notes != 0; ++bit, notes >>= 1)
+        {
+            if ((notes & 1) == 0)
+                continue;
+            const int track = notePlay (word * 64 + bit).track;
+            if (track >= 0)
+                for (auto& v : tracks[track].voices)
+                    v.requestFade();
+        }
+    }
 }
 
 void Engine::clearBuses (int n) noexcept
@@ -334,6 +356,29 @@ void Engine::updateFills (bool running)
     fillActive.store (fillOn);
 }
 
+Engine::NotePlay Engine::notePlay (int note) const noexcept
+{
+    NotePlay play;
+    if (controllerMap != nullptr)
+        play.target = controllerMap[kFirstNoteLink + note].load (std::memory_order_relaxed);
+    else if (note >= kTrackNote && note < kTrackNote + kNumTracks)
+        play.target = ControllerTarget::playTrack (note - kTrackNote);
+
+    if (play.target <= 0)
+    {
+        if (note >= kLowestChromaticNote)
+        {
+            play.track = std::clamp (selectedTrack.load(), 0, kNumTracks - 1);
+            play.pitch = note - kChromaticRootNote;
+        }
+    }
+    else if (play.target >= ControllerTarget::playTrack (0) && play.target < ControllerTarget::playTrack (kNumTracks))
+    {
+        play.track = play.target - ControllerTarget::playTrackBase;
+    }
+    return play;
+}
+
 void Engine::readMidiInput (RenderContext& ctx, int n, bool running, LocalRequests& requests)
 {
     if (ctx.midi == nullptr)
@@ -353,23 +398,12 @@ void Engine::readMidiInput (RenderContext& ctx, int n, bool running, LocalReques
                 continue;
             const int note = data1;
             const int velocity = data2;
-            int target = 0;
-            if (controllerMap != nullptr)
-                target = controllerMap[kFirstNoteLink + note].load (std::memory_order_relaxed);
-            else if (note >= kTrackNote && note < kTrackNote + kNumTracks)
-                target = ControllerTarget::playTrack (note - kTrackNote);
-
+            const NotePlay play = notePlay (note);
             if (learnPending.load())
                 pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
-            else if (target <= 0)
-            {
-                if (note >= kLowestChromaticNote)
-                    requests.items[requests.count++] = { offset, std::clamp (selectedTrack.load(), 0, kNumTracks - 1),
-                                                         velocity, note - kChromaticRootNote };
-            }
-            else if (target >= ControllerTarget::playTrack (0) && target < ControllerTarget::playTrack (kNumTracks))
-                requests.items[requests.count++] = { offset, target - ControllerTarget::playTrackBase, velocity, 0 };
-            else
+            else if (play.track >= 0)
+                requests.items[requests.count++] = { offset, play.track, velocity, play.pitch };
+            else if (play.target > 0)
                 pushControlEvent (1, (uint8_t) note, (uint8_t) velocity);
         }
         else if (status == 0xB0 && meta.numBytes > 2)

@@ -116,6 +116,12 @@ public:
     // One chunk. Audio thread; holds modelLock for the whole call.
     void render (RenderContext& context, const float* trackParamValues, const float* globalParamValues);
 
+    // Silences everything at once, as a fresh prepare leaves the sound: every voice, effect tail,
+    // filter, envelope and LFO. The transport, the sequencer, the project and the parameters stay.
+    // Any thread outside render (a host's reset runs on the audio thread); takes modelLock and
+    // allocates nothing. Does nothing before the first prepare.
+    void clearSoundState();
+
     // -----------------------------------------------------------------------------------------
     // What the processor and the editor read and write. Each note says who writes the field and
     // on which thread: "message" is the message thread (processor, timer, editor), "render" the
@@ -140,6 +146,9 @@ public:
     // Fade every voice: a stop (controller links, editor) and the pool when it replaces a sample;
     // taken by render.
     std::atomic<bool> stopAllVoicesRequest { false };
+    // Bit n of notes 0..127 fades the voices of the track that note n plays, as its choke group
+    // would: a host's note choke (processor, audio thread, OR); taken by render.
+    std::atomic<uint64_t> chokeNoteRequests[2] {};
     // Chunks in which knob moves are not recorded as locks: state load (16), editing (8 after a
     // kit, 4 after a model); render counts down.
     std::atomic<int> lockRecordHoldoff { 8 };
@@ -227,7 +236,7 @@ private:
 
     // The steps of render, in their order.
     void copyParameters (const float* trackParamValues, const float* globalParamValues) noexcept;
-    void takeStopAllRequest() noexcept;
+    void takeStopRequests() noexcept;
     void clearBuses (int n) noexcept;
     void feedInput (const RenderContext& ctx, int n) noexcept;
     // Whether the transport runs this chunk, and whether on its own count (not the host's position).
@@ -277,6 +286,16 @@ private:
     float mixTrackSlice (int t, const float* w, const TrackGains& gains, const float* x, int start, int count) noexcept;
 
     void pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) noexcept;
+    // What a note-on of `note` plays: its link (0 none), and the track it sounds on (-1 none) at a
+    // pitch: a pad link plays its track, an unlinked note from kLowestChromaticNote up the
+    // selected track, transposed.
+    struct NotePlay
+    {
+        int target = 0;
+        int track = -1;
+        int pitch = 0;
+    };
+    NotePlay notePlay (int note) const noexcept;
     // What step counters count in: a pattern, the beat its counting began, its end (for the
     // fill progress), the fill state and the draw epoch of its random outcomes.
     struct StepFrame

@@ -137,11 +137,13 @@ void TorvinDrumsProcessor::getStateInformation (juce::MemoryBlock& destData)
     tree.writeToStream (out);
 }
 
-void TorvinDrumsProcessor::setStateInformation (const void* data, int sizeInBytes)
+void TorvinDrumsProcessor::setStateInformation (const void* data, int sizeInBytes) { applyState (data, sizeInBytes); }
+
+bool TorvinDrumsProcessor::applyState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0 || (size_t) sizeInBytes > kMaxStateBytes)
-        return;
-    readState (bx::readBoundedValueTree (data, (size_t) sizeInBytes));
+        return false;
+    return readState (bx::readBoundedValueTree (data, (size_t) sizeInBytes));
 }
 
 bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)

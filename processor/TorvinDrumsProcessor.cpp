@@ -116,8 +116,18 @@ const juce::String TorvinDrumsProcessor::getProgramName (int) { return "Project"
 void TorvinDrumsProcessor::changeProgramName (int, const juce::String&) {}
 void TorvinDrumsProcessor::releaseResources() {}
 
-// Audio thread or host thread: the render fades every voice at its next block.
-void TorvinDrumsProcessor::reset() { engine.stopAllVoicesRequest.store (true); }
+// The CLAP adapter calls this for the host's reset (a transport jump, say), on the audio thread;
+// JUCE's VST3 client when the host stops processing, the call VST3 names for clearing delay and
+// reverb buffers. Both mean that nothing that sounded before goes on.
+void TorvinDrumsProcessor::reset() { engine.clearSoundState(); }
+
+void TorvinDrumsProcessor::chokeKey (int key) noexcept
+{
+    if (key < 0)
+        engine.stopAllVoicesRequest.store (true);
+    else if (key < 128)
+        engine.chokeNoteRequests[key / 64].fetch_or (uint64_t (1) << (key % 64));
+}
 
 bool TorvinDrumsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

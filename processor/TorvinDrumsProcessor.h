@@ -4,6 +4,7 @@
 #include "engine/wavetables/Bank.h"
 #include "model/Project.h"
 #include "processor/ControllerLinks.h"
+#include "processor/PluginExtensions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,8 @@
 // The editor calls the methods below and reads and writes the members shared with it directly;
 // the rest is private. Its methods live in a file per part (see TorvinDrumsProcessor.cpp).
 class TorvinDrumsProcessor : public juce::AudioProcessor,
-                             public juce::Timer
+                             public juce::Timer,
+                             public PluginExtensions
 {
 public:
     static constexpr int kNumTrackValues = bx::kNumTracks * bx::kNumTrackParams;  // 288
@@ -38,8 +40,10 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    // Silences every voice (a host reset or stop); parameters and the project stay as they are.
+    // A host's reset: every voice and effect tail silent at once (see the .cpp); parameters, the
+    // project and the transport stay as they are.
     void reset() override;
+    void chokeKey (int key) noexcept override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -66,6 +70,7 @@ public:
     static inline EditorFactory editorFactory = nullptr;
 
     // Plug-in state and project files ------------------------------------------------------
+    bool applyState (const void* data, int sizeInBytes) override;
     juce::ValueTree writeState();
     // True when the tree was a complete state of this system and was applied; anything else
     // (another type, no version, a damaged project document) changes nothing.

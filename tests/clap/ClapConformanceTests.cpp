@@ -501,40 +501,73 @@ TEST_F (ClapConformance, NoteOnAndOffForEveryTrackInBothDialects)
     EXPECT_EQ (rendered.peak, 0.0f);
 }
 
-TEST_F (ClapConformance, ResetAndAChokeOfEveryKeySilenceEveryVoice)
+// Long hits on every track, none choking another: decay and hold at their longest, sent into the
+// Hall on "Main" by fxSend, with `output` as the routing.
+void lengthenEveryTrack (Instance& plugin, int output, double fxSend)
 {
-    ASSERT_TRUE (start());
-    constexpr double rate = 48000.0;
-    constexpr uint32_t frames = 480; // 10 ms
-    // Long hits, so that they still sound when silenced, each on its own output: "Main" also
-    // carries the effects, whose tails are not voices.
     InputEvents longer;
     for (int t = 1; t <= 8; ++t)
     {
         const auto track = "T" + std::to_string (t);
         longer.add (paramEvent (plugin.paramNamed ((track + " Decay").c_str()).id, 1.0));
         longer.add (paramEvent (plugin.paramNamed ((track + " Hold").c_str()).id, 2.0));
-        longer.add (paramEvent (plugin.paramNamed ((track + " Output").c_str()).id, 1.0));
+        longer.add (paramEvent (plugin.paramNamed ((track + " Output").c_str()).id, output));
+        longer.add (paramEvent (plugin.paramNamed ((track + " FX1 Send").c_str()).id, fxSend));
+        longer.add (paramEvent (plugin.paramNamed ((track + " Choke Group").c_str()).id, 0.0));
     }
     OutputEvents out;
     plugin.flush (longer, out);
+}
 
-    enum class Silence
-    {
-        none,
-        reset,
-        choke,
-        keyedChoke
-    };
+// A host resets at a transport jump: what sounded before must not ring on into the new place,
+// neither the voices nor the effect tails, from the very first sample after the reset.
+TEST_F (ClapConformance, ResetSilencesVoicesAndEffectTailsAtOnce)
+{
+    ASSERT_TRUE (start());
+    constexpr double rate = 48000.0;
+    constexpr uint32_t frames = 480; // 10 ms
+    lengthenEveryTrack (plugin, 2, 1.0); // "Main + Individual"
+    ASSERT_TRUE (plugin.activate (rate, 1, frames));
+    auto ports = plugin.makePorts (frames);
+    InputEvents hits, none;
+    addHitsOnEveryTrack (hits, 0, false);
+    auto rendered = render (plugin, ports, rate, frames, 0.1, hits, nullptr);
+    ASSERT_EQ (rendered.fault, "");
+    ASSERT_GT (rendered.peak, 0.05f);
+    ASSERT_GT (rendered.trackOutPeak, 0.001f);
+
+    plugin.plugin->reset (plugin.plugin);
+    rendered = render (plugin, ports, rate, frames, 0.01, none, nullptr);
+    EXPECT_EQ (rendered.fault, "");
+    EXPECT_EQ (rendered.peak, 0.0f) << "on \"Main\" in the block after the reset";
+    EXPECT_EQ (rendered.trackOutPeak, 0.0f) << "on the track outputs in the block after the reset";
+    rendered = render (plugin, ports, rate, frames, 0.2, none, nullptr);
+    EXPECT_EQ (rendered.peak, 0.0f) << "in the 200 ms after";
+
+    // Parameters keep their values, and the next hit plays as before.
+    EXPECT_EQ (plugin.value (plugin.paramNamed ("T1 Hold").id), 2.0);
+    rendered = render (plugin, ports, rate, frames, 0.05, hits, nullptr);
+    EXPECT_GT (rendered.peak, 0.05f);
+    plugin.deactivate();
+}
+
+TEST_F (ClapConformance, AChokeSilencesTheVoicesOfTheTrackItsKeyPlays)
+{
+    ASSERT_TRUE (start());
+    constexpr double rate = 48000.0;
+    constexpr uint32_t frames = 480; // 10 ms
+    // Each track on its own output: "Main" also carries the effects, whose tails are not voices.
+    lengthenEveryTrack (plugin, 1, 0.0);
+
     struct Case
     {
         const char* name;
-        Silence how;
-        bool silent;
+        int key, channel; // key -2: no choke
+        int silencedTrack; // -1 every track, 8 none
     };
-    for (const auto& c : { Case { "left alone", Silence::none, false }, Case { "reset", Silence::reset, true },
-                           Case { "choke of every key", Silence::choke, true },
-                           Case { "choke of one key", Silence::keyedChoke, false } })
+    for (const auto& c : { Case { "left alone", -2, 0, 8 }, Case { "choke of every key", -1, -1, -1 },
+                           Case { "choke of key 36", 36, 0, 0 }, Case { "choke of key 43 on any channel", 43, -1, 7 },
+                           Case { "choke of key 41 on channel 10", 41, 9, 5 } })
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (plugin.activate (rate, 1, frames));
@@ -543,27 +576,31 @@ TEST_F (ClapConformance, ResetAndAChokeOfEveryKeySilenceEveryVoice)
         addHitsOnEveryTrack (in, 0, false);
         auto rendered = render (plugin, ports, rate, frames, 0.1, in, nullptr);
         ASSERT_EQ (rendered.fault, "");
-        ASSERT_GT (rendered.trackOutPeak, 0.0f);
 
         in.clear();
-        if (c.how == Silence::reset)
-            plugin.plugin->reset (plugin.plugin);
-        else if (c.how == Silence::choke)
-            in.add (noteEvent (clapabi::kEventNoteChoke, 100, -1, 0.0, -1));
-        else if (c.how == Silence::keyedChoke)
-            in.add (noteEvent (clapabi::kEventNoteChoke, 100, 36, 0.0));
-        // The voices fade within about 55 ms; a choke applies from its own sample.
+        if (c.key > -2)
+            in.add (noteEvent (clapabi::kEventNoteChoke, 100, c.key, 0.0, c.channel));
+        // The voices fade as a choke group fades them, within about 55 ms, from the choke's sample.
         rendered = render (plugin, ports, rate, frames, 0.1, in, nullptr);
         ASSERT_EQ (rendered.fault, "");
+        auto peaks = std::vector<float> (ports.outputs.size(), 0.0f);
         InputEvents none;
-        rendered = render (plugin, ports, rate, frames, 0.05, none, nullptr);
-        ASSERT_EQ (rendered.fault, "");
-        EXPECT_EQ (rendered.trackOutPeak < 1.0e-4f, c.silent) << rendered.trackOutPeak;
+        OutputEvents out;
+        for (int b = 0; b < 5; ++b)
+        {
+            ports.poisonOutputs();
+            ASSERT_EQ (plugin.process (ports, frames, none, out, nullptr), clapabi::kProcessContinue);
+            ASSERT_EQ (ports.faultIn (frames), "");
+            for (size_t port = 0; port < peaks.size(); ++port)
+                peaks[port] = std::max (peaks[port], ports.peak (port, 0, frames));
+        }
+        for (int track = 0; track < 8; ++track)
+        {
+            const bool silenced = c.silencedTrack == -1 || c.silencedTrack == track;
+            EXPECT_EQ (peaks[(size_t) track + 1] < 1.0e-4f, silenced) << "track " << track + 1 << ": " << peaks[(size_t) track + 1];
+        }
         plugin.deactivate();
     }
-
-    // Parameters keep their values through a reset.
-    EXPECT_EQ (plugin.value (plugin.paramNamed ("T1 Hold").id), 2.0);
 }
 
 // Lifecycle -------------------------------------------------------------------------------------

@@ -448,6 +448,57 @@ TEST (ProcessorCore, MidiOutputComesFromTheFirstChunk)
     EXPECT_GT (buffer.getMagnitude (0, 2047, 5000 - 2047), 0.0f);
 }
 
+// A host's reset (the CLAP reset, and JUCE's VST3 client when processing stops): nothing that
+// sounded goes on, not even an effect tail, while what hosts rely on stays: the state, and a
+// running transport, which plays on from where it was.
+TEST (ProcessorCore, ResetSilencesAtOnceAndKeepsStateAndTransport)
+{
+    TorvinDrumsProcessor p;
+    for (int t = 0; t < bx::kNumTracks; ++t)
+        p.params[(size_t) trackIndex (t, bx::TrackParam::fx1)]->setValueNotifyingHost (1.0f);
+    prepare (p, 48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    auto block = [&] {
+        buffer.clear();
+        midi.clear();
+        p.processBlock (buffer, midi);
+        return buffer.getMagnitude (0, 480);
+    };
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
+    p.processBlock (buffer, midi);
+    for (int b = 0; b < 10; ++b)
+        block();
+    ASSERT_GT (block(), 0.01f);
+    const auto state = stateOf (p);
+    p.reset();
+    EXPECT_EQ (block(), 0.0f);
+    EXPECT_EQ (stateOf (p), state);
+
+    // Half a second of the default pattern, about four sixteenths, then a reset and a quarter more.
+    p.engine.playRequested.store (true);
+    for (int b = 0; b < 50; ++b)
+        block();
+    auto triggerCount = [&p] {
+        int n = 0;
+        for (const auto& count : p.engine.triggerCounts)
+            n += count.load();
+        return n;
+    };
+    const int step = p.engine.currentSteps[0].load();
+    const int triggers = triggerCount();
+    ASSERT_GE (step, 2);
+    p.reset();
+    block();
+    EXPECT_TRUE (p.engine.isPlaying.load());
+    EXPECT_GE (p.engine.currentSteps[0].load(), step) << "the transport did not start over";
+    for (int b = 0; b < 25; ++b)
+        block();
+    EXPECT_GT (p.engine.currentSteps[0].load(), step);
+    EXPECT_GT (triggerCount(), triggers);
+}
+
 TEST (ProcessorCore, ProcessBlockAllocatesNothing)
 {
     if (! allocationCountingAvailable())

@@ -102,6 +102,7 @@ Adapter::~Adapter()
     {
         processor->removeListener (this);
         processor->setPlayHead (nullptr);
+        extensions = nullptr;
         processor.reset();
     }
     juceRuntime.reset();
@@ -124,6 +125,7 @@ bool Adapter::init()
     processor.reset (createPluginFilter());
     if (processor == nullptr)
         return false;
+    extensions = dynamic_cast<PluginExtensions*> (processor.get());
 
     // Every bus on: the host always passes buffers for every declared port.
     auto layout = processor->getBusesLayout();

@@ -13,6 +13,7 @@
 //   ClapEntry.cpp        clap_entry, the factory and the descriptor
 // ClapSupport.h holds what these files share, the extension tables among it.
 
+#include "processor/PluginExtensions.h"
 #include "wrappers/clap/ClapAbi.h"
 #include "wrappers/clap/ClapGui.h"
 
@@ -33,7 +34,8 @@ class JuceFdWatch;
 clap_id paramIdFor (const juce::String& parameterId);
 
 // One plug-in instance: a CLAP plug-in object in front of one JUCE processor. The host calls the
-// plug-in object; the adapter drives the processor only through juce::AudioProcessor.
+// plug-in object; the adapter drives the processor through juce::AudioProcessor, and through
+// PluginExtensions for what JUCE has no call for (a state load's result, a note choke).
 class Adapter final : private juce::AudioProcessorListener,
                       private juce::AudioPlayHead
 {
@@ -123,6 +125,7 @@ private:
     void applyInputEvents (const clap_input_events_t* in); // params only (flush)
 
     bool addNoteEvent (const clap_event_header_t& header, int position);
+    void chokeNote (const clap_event_header_t& header);
     void renderSegment (const clap_process_t& process, uint32_t start, uint32_t length);
     void sendMidiOutput (const clap_output_events_t* out, uint32_t start, uint32_t length);
 
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceRuntime;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<Gui> gui; // goes before the processor it shows
+    PluginExtensions* extensions = nullptr; // the processor's, when it has them
     bool initialised = false;
 
     const clap_host_params_t* hostParams = nullptr;

@@ -42,23 +42,12 @@ int midiMessageLength (uint8_t status)
     }
 }
 
-// A choke of every key (a host's panic or double stop) silences every voice. The processor has
-// no route to one key's voices, and a drum hit ignores its note-off, so a keyed choke stays a
-// note-off.
-bool chokesEveryVoice (const clap_event_header_t& header)
-{
-    if (header.type != kEventNoteChoke)
-        return false;
-    const auto* note = eventAs<clap_event_note_t> (header);
-    return note != nullptr && note->key < 0;
-}
-
 bool isSegmentBoundary (const clap_event_header_t& header)
 {
-    // The processor reads parameters and the play head once per block and silences voices at a
+    // The processor reads parameters and the play head once per block and chokes voices at a
     // block's start, so the block is split where they change; notes keep their offsets inside a
     // block anyway.
-    return header.type == kEventParamValue || header.type == kEventTransport || chokesEveryVoice (header);
+    return header.type == kEventParamValue || header.type == kEventTransport || header.type == kEventNoteChoke;
 }
 
 juce::AudioPlayHead::PositionInfo positionAt (const clap_event_transport_t& t, double secondsAhead, double sampleRate)
@@ -158,8 +147,8 @@ clap_process_status Adapter::process (const clap_process_t& p)
                     transport.origin = time;
                 }
             }
-            else if (chokesEveryVoice (*header))
-                processor->reset();
+            else if (header->type == kEventNoteChoke)
+                chokeNote (*header);
             else
                 addNoteEvent (*header, (int) (time - start));
         }
@@ -244,7 +233,6 @@ bool Adapter::addNoteEvent (const clap_event_header_t& header, int position)
     {
         case kEventNoteOn:
         case kEventNoteOff:
-        case kEventNoteChoke:
         {
             const auto* note = eventAs<clap_event_note_t> (header);
             // Only fully addressed notes can become MIDI; wildcards address no single key.
@@ -256,8 +244,7 @@ bool Adapter::addNoteEvent (const clap_event_header_t& header, int position)
             if (header.type == kEventNoteOn)
                 // Velocity 0 is a real note-on here, while MIDI would read it as a note-off.
                 return midi.addEvent (juce::MidiMessage::noteOn (channel, note->key, (juce::uint8) std::max (1, midiVelocity)), position);
-            return midi.addEvent (juce::MidiMessage::noteOff (channel, note->key, (juce::uint8) (header.type == kEventNoteOff ? midiVelocity : 0)),
-                                  position);
+            return midi.addEvent (juce::MidiMessage::noteOff (channel, note->key, (juce::uint8) midiVelocity), position);
         }
 
         case kEventMidi:
@@ -277,6 +264,17 @@ bool Adapter::addNoteEvent (const clap_event_header_t& header, int position)
         default:
             return false; // expressions, modulation, sysex, MIDI 2: not for this processor
     }
+}
+
+// A drum hit ignores its note-off, so a choke has a way of its own: the voices of the track the
+// key plays fade as its choke group would fade them; a choke of every key (a host's panic or a
+// double stop) fades every voice. Any channel, as for the notes.
+void Adapter::chokeNote (const clap_event_header_t& header)
+{
+    const auto* note = eventAs<clap_event_note_t> (header);
+    if (note == nullptr || extensions == nullptr || note->key > 127)
+        return;
+    extensions->chokeKey (note->key < 0 ? -1 : note->key);
 }
 
 void Adapter::sendMidiOutput (const clap_output_events_t* out, uint32_t start, uint32_t length)
