@@ -1,6 +1,7 @@
 // The CLAP adapter compiled in, with the processor behind it reachable: edits made inside the
 // plug-in must reach the host as gestures and values, and host-made changes must not come back.
 
+#include "processor/TorvinDrumsProcessor.h"
 #include "tests/clap/ClapTestHost.h"
 #include "wrappers/clap/ClapAdapter.h"
 
@@ -221,4 +222,47 @@ TEST_F (ClapAdapter, TheEditorsOwnResizesAskTheHost)
     EXPECT_EQ (editor->getWidth(), (int) w / 2) << "refused: back to the size the host has";
     EXPECT_EQ (editor->getHeight(), (int) h / 2);
     gui.destroy (p);
+}
+
+// A state the processor applies is a success for the host, and the host re-reads the values,
+// even when the state holds pool entries the processor cannot use.
+TEST_F (ClapAdapter, AStateThatWasAppliedLoadsAsASuccess)
+{
+    ASSERT_TRUE (start());
+    auto* processor = dynamic_cast<TorvinDrumsProcessor*> (bxclap::Adapter::from (plugin.plugin)->getProcessor());
+    ASSERT_NE (processor, nullptr);
+    const auto own = plugin.save();
+    ASSERT_FALSE (own.empty());
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        int slot;
+    };
+    const auto missing = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelvane-no-such-file.wav");
+    ASSERT_FALSE (missing.exists());
+    for (const auto& c : { Case { "a sample whose file is missing", missing.getFullPathName(), 9 },
+                           Case { "a slot out of range", missing.getFullPathName(), 70 } })
+    {
+        SCOPED_TRACE (c.name);
+        auto tree = juce::ValueTree::readFromData (own.data(), own.size());
+        ASSERT_TRUE (tree.isValid());
+        auto pool = tree.getChildWithName ("Pool");
+        ASSERT_TRUE (pool.isValid());
+        juce::ValueTree entry ("Sample");
+        entry.setProperty ("slot", c.slot, nullptr).setProperty ("path", c.path, nullptr).setProperty ("name", "Gone", nullptr);
+        pool.appendChild (entry, nullptr);
+        juce::MemoryOutputStream bytes;
+        tree.writeToStream (bytes);
+
+        host.rescanCalls = 0;
+        host.rescanFlags = 0;
+        const int generation = processor->stateGeneration.load();
+        const auto* data = static_cast<const unsigned char*> (bytes.getData());
+        EXPECT_TRUE (plugin.load (std::vector<unsigned char> (data, data + bytes.getDataSize())));
+        EXPECT_EQ (processor->stateGeneration.load(), generation + 1);
+        EXPECT_EQ (host.rescanCalls, 1);
+        EXPECT_NE (host.rescanFlags & clapabi::kParamRescanValues, 0u);
+    }
 }

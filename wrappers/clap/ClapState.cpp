@@ -64,16 +64,16 @@ bool Adapter::loadState (const clap_istream_t& stream)
     if (data.getSize() == 0)
         return false;
 
-    // The processor changes nothing when it refuses a state, so an unchanged state after the
-    // load means it was refused, unless the loaded bytes were that very state.
-    juce::MemoryBlock before, after;
-    processor->getStateInformation (before);
+    // The processor says whether it applied the state; JUCE's own call returns nothing, so a
+    // processor without that answer is taken to have applied it.
+    bool applied = true;
     {
         const ScopedHostChange fromHost;
-        processor->setStateInformation (data.getData(), (int) data.getSize());
+        if (extensions != nullptr)
+            applied = extensions->applyState (data.getData(), (int) data.getSize());
+        else
+            processor->setStateInformation (data.getData(), (int) data.getSize());
     }
-    processor->getStateInformation (after);
-    const bool applied = after != before || after == data;
 
     if (applied && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, kParamRescanValues);
