@@ -148,7 +148,7 @@ TEST_F (ClapHost, ExtensionsAndPortsDescribeTheDrumMachine)
     const auto* p = plugin.plugin;
 
     for (const char* id : { "clap.audio-ports", "clap.note-ports", "clap.params", "clap.state", "clap.latency", "clap.tail",
-                            "clap.timer-support", "clap.posix-fd-support", "clap.gui" })
+                            "clap.timer-support", "clap.posix-fd-support", "clap.gui", "clap.render" })
         EXPECT_NE (p->get_extension (p, id), nullptr) << id;
     // Unknown ids give null.
     for (const char* id : { "clap.note-name", "clap.params ", "" })
@@ -625,6 +625,63 @@ TEST_F (ClapHost, ParameterEventsApplyAtTheirSample)
     EXPECT_EQ (ports.peak (1, 0, 300), 0.0f);
     EXPECT_GT (ports.peak (1, 300, 512), 0.0f);
     EXPECT_TRUE (out.events.empty());
+}
+
+// The main output, left then right per block, of `idleBlocks` blocks with the host stopped at
+// beat 0 and then `seconds` of it playing from there.
+std::vector<float> bounce (Instance& plugin, int idleBlocks, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr uint32_t frames = 512;
+    auto ports = plugin.makePorts (frames);
+    InputEvents none;
+    OutputEvents out;
+    auto transport = transportAt (0.0, 120.0, false);
+    for (int b = 0; b < idleBlocks; ++b)
+        plugin.process (ports, frames, none, out, &transport);
+    transport = transportAt (0.0, 120.0, true);
+    std::vector<float> rendered;
+    for (int b = 0; b < (int) (seconds * rate / frames); ++b)
+    {
+        plugin.process (ports, frames, none, out, &transport);
+        advance (transport, frames, rate);
+        for (const auto& channel : ports.outputData[0])
+            rendered.insert (rendered.end(), channel.begin(), channel.end());
+        out.clear();
+    }
+    return rendered;
+}
+
+TEST_F (ClapHost, OfflineBouncesRepeatAndRealtimeComesBack)
+{
+    TestHost hostA, hostB;
+    Instance a (factory(), hostA), b (factory(), hostB);
+    ASSERT_TRUE (a.ready() && b.ready());
+    const auto* renderA = static_cast<const clap_plugin_render_t*> (a.plugin->get_extension (a.plugin, clapabi::kExtRender));
+    const auto* renderB = static_cast<const clap_plugin_render_t*> (b.plugin->get_extension (b.plugin, clapabi::kExtRender));
+    ASSERT_NE (renderA, nullptr);
+    ASSERT_NE (renderB, nullptr);
+    EXPECT_FALSE (renderA->has_hard_realtime_requirement (a.plugin));
+    EXPECT_FALSE (renderA->set (a.plugin, 2)) << "no such mode";
+
+    // Two instances bouncing, one of them idle for 1.5 s first: the same samples.
+    ASSERT_TRUE (renderA->set (a.plugin, clapabi::kRenderOffline));
+    ASSERT_TRUE (renderB->set (b.plugin, clapabi::kRenderOffline));
+    ASSERT_TRUE (a.activate (48000.0, 1, 512));
+    ASSERT_TRUE (b.activate (48000.0, 1, 512));
+    const auto reference = bounce (a, 0, 6.0);
+    ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+    EXPECT_TRUE (bounce (b, 141, 6.0) == reference);
+
+    // Back in real time, an instance carries on from what ran before instead of starting afresh.
+    ASSERT_TRUE (renderB->set (b.plugin, clapabi::kRenderRealtime));
+    const auto live = bounce (b, 141, 6.0);
+    ASSERT_EQ (live.size(), reference.size());
+    EXPECT_GT (*std::max_element (live.begin(), live.end()), 0.01f);
+    EXPECT_FALSE (live == reference);
+    // And offline once more: the bounce repeats again.
+    ASSERT_TRUE (renderB->set (b.plugin, clapabi::kRenderOffline));
+    EXPECT_TRUE (bounce (b, 20, 6.0) == reference);
 }
 
 // State -----------------------------------------------------------------------------------------

@@ -284,6 +284,15 @@ struct clap_plugin_tail_t
     uint32_t (*get) (const clap_plugin_t* plugin);
 };
 
+// render: a host that bounces says so; the mode is one of kRenderRealtime, kRenderOffline.
+typedef int32_t clap_plugin_render_mode;
+
+struct clap_plugin_render_t
+{
+    bool (*has_hard_realtime_requirement) (const clap_plugin_t* plugin);
+    bool (*set) (const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+};
+
 struct clap_plugin_timer_support_t
 {
     void (*on_timer) (const clap_plugin_t* plugin, clap_id timer_id);
@@ -379,8 +388,13 @@ constexpr const char* kExtTail = "clap.tail";
 constexpr const char* kExtTimerSupport = "clap.timer-support";
 constexpr const char* kExtPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* kExtGui = "clap.gui";
+constexpr const char* kExtRender = "clap.render";
 constexpr const char* kWindowApiX11 = "x11";
 constexpr const char* kPortStereo = "stereo";
+
+// Render modes
+constexpr clap_plugin_render_mode kRenderRealtime = 0;
+constexpr clap_plugin_render_mode kRenderOffline = 1;
 
 // Process status
 constexpr clap_process_status kProcessError = 0;
@@ -498,6 +512,7 @@ static_assert (sizeof (clap_host_params_t) == 24);
 static_assert (sizeof (clap_istream_t) == 16 && sizeof (clap_ostream_t) == 16);
 static_assert (sizeof (clap_plugin_state_t) == 16 && sizeof (clap_host_state_t) == 8);
 static_assert (sizeof (clap_plugin_latency_t) == 8 && sizeof (clap_host_latency_t) == 8 && sizeof (clap_plugin_tail_t) == 8);
+static_assert (sizeof (clap_plugin_render_t) == 16 && offsetof (clap_plugin_render_t, set) == 8);
 static_assert (sizeof (clap_plugin_timer_support_t) == 8 && sizeof (clap_host_timer_support_t) == 16);
 static_assert (sizeof (clap_plugin_posix_fd_support_t) == 8 && sizeof (clap_host_posix_fd_support_t) == 24);
 static_assert (sizeof (clap_window_t) == 16 && alignof (clap_window_t) == 8);

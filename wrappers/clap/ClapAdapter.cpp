@@ -235,6 +235,7 @@ const void* Adapter::getExtension (const char* id) const
         { kExtTail, &tailExtension },
         { kExtTimerSupport, &timerExtension },
         { kExtPosixFdSupport, &fdExtension },
+        { kExtRender, &renderExtension },
     };
     if (id == nullptr)
         return nullptr;

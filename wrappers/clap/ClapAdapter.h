@@ -7,6 +7,7 @@
 //   ClapPorts.cpp        audio and note ports
 //   ClapParams.cpp       parameters, host changes in, the plug-in's own edits out
 //   ClapState.cpp        state save and load
+//   ClapRender.cpp       the render mode: offline bounces
 //   ClapMessageLoop.cpp  JUCE's message loop on the host's main thread
 //   ClapGui.cpp          the editor in the host's window (class Gui, ClapGui.h)
 //   JuceEventLoop.cpp    the JUCE internals that message loop needs, kept in one place
@@ -82,6 +83,8 @@ public:
 
     bool saveState (const clap_ostream_t& stream);
     bool loadState (const clap_istream_t& stream);
+
+    bool setRenderMode (clap_plugin_render_mode mode);
 
     uint32_t latency() const;
     uint32_t tail() const;

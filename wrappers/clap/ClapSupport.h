@@ -103,5 +103,6 @@ extern const clap_plugin_latency_t latencyExtension;        // ClapAdapter.cpp
 extern const clap_plugin_tail_t tailExtension;              // ClapAdapter.cpp
 extern const clap_plugin_timer_support_t timerExtension;    // ClapMessageLoop.cpp
 extern const clap_plugin_posix_fd_support_t fdExtension;    // ClapMessageLoop.cpp
+extern const clap_plugin_render_t renderExtension;          // ClapRender.cpp
 // guiExtension: ClapGui.h and ClapGui.cpp
 } // namespace bxclap
