@@ -3,8 +3,22 @@
 #include "model/FactoryKits.h"
 #include "model/Project.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bx
 {
+namespace
+{
+// Decimals for about four significant digits of a range's span: 20000.0 Hz, 3.00:1, 0.500.
+int valueTextDecimals (float minValue, float maxValue)
+{
+    const double span = (double) maxValue - (double) minValue;
+    if (! (span > 0.0) || ! std::isfinite (span))
+        return 2;
+    return std::clamp (3 - (int) std::floor (std::log10 (span)), 1, 4);
+}
+} // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParamDescriptor& descriptor,
                                                              const juce::String& id,
@@ -34,8 +48,21 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParamDescript
                                                 skewForCentre (descriptor.minValue, descriptor.maxValue, descriptor.centre),
                                                 false);
 
-    return std::make_unique<juce::AudioParameterFloat> (parameterId, name, range, defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (descriptor.unit));
+    // The text hosts show; without it JUCE writes seven decimals. A value that rounds to zero
+    // shows no minus sign.
+    const int decimals = valueTextDecimals (descriptor.minValue, descriptor.maxValue);
+    auto text = [decimals] (float value, int maximumLength) {
+        const double scale = std::pow (10.0, decimals);
+        double shown = std::round ((double) value * scale) / scale;
+        if (shown == 0.0)
+            shown = 0.0;
+        const juce::String written (shown, decimals);
+        return maximumLength > 0 ? written.substring (0, maximumLength) : written;
+    };
+
+    return std::make_unique<juce::AudioParameterFloat> (
+        parameterId, name, range, defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (descriptor.unit).withStringFromValueFunction (text));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

@@ -1,6 +1,8 @@
 // The CLAP adapter compiled in, with the processor behind it reachable: edits made inside the
 // plug-in must reach the host as gestures and values, and host-made changes must not come back.
 
+#include "model/FactoryKits.h"
+#include "model/Params.h"
 #include "processor/TorvinDrumsProcessor.h"
 #include "tests/clap/ClapTestHost.h"
 #include "wrappers/clap/ClapAdapter.h"
@@ -264,5 +266,29 @@ TEST_F (ClapAdapter, AStateThatWasAppliedLoadsAsASuccess)
         EXPECT_EQ (processor->stateGeneration.load(), generation + 1);
         EXPECT_EQ (host.rescanCalls, 1);
         EXPECT_NE (host.rescanFlags & clapabi::kParamRescanValues, 0u);
+    }
+}
+
+// Every default the host sees is the one the parameter was made with: factory kit 0's for the
+// track parameters, the descriptor's for the globals.
+TEST_F (ClapAdapter, DefaultsAreTheParametersOwnExactly)
+{
+    ASSERT_TRUE (start());
+    bx::Kit kit;
+    bx::makeFactoryKit (kit, 0);
+    const auto infos = plugin.paramInfos();
+    ASSERT_EQ (infos.size(), (size_t) TorvinDrumsProcessor::kNumHostParams);
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const bool track = i < (size_t) TorvinDrumsProcessor::kNumTrackValues;
+        const int index = (int) (track ? i % bx::kNumTrackParams : i - TorvinDrumsProcessor::kNumTrackValues);
+        const auto& descriptor = track ? bx::trackParamDescriptor (index) : bx::globalParamDescriptor (index);
+        const float made = track ? kit.values[i / bx::kNumTrackParams][index] : descriptor.defaultValue;
+        double expected = made;
+        if (descriptor.type == bx::ParamType::Choice)
+            expected = std::trunc (std::max (0.0f, made));
+        else if (descriptor.type == bx::ParamType::Bool)
+            expected = made > 0.5f ? 1.0 : 0.0;
+        EXPECT_EQ (infos[i].default_value, expected) << infos[i].name;
     }
 }

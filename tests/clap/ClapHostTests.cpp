@@ -227,6 +227,11 @@ TEST_F (ClapHost, ParametersHaveStableIdsPlainRangesAndDefaults)
     }
     EXPECT_EQ (ids.size(), infos.size());
 
+    // Defaults as the parameters were made, not their normalised form converted back.
+    EXPECT_EQ (plugin.paramNamed ("Comp Ratio").default_value, 3.0);
+    EXPECT_EQ (plugin.paramNamed ("T1 Filter Cutoff").default_value, 20000.0);
+    EXPECT_EQ (plugin.paramNamed ("Comp Attack").default_value, 10.0);
+
     // Ids follow the parameter's text id: sessions and automation stored by hosts rely on them.
     EXPECT_EQ (plugin.paramNamed ("Tempo").id, 330216824u);
     EXPECT_EQ (plugin.paramNamed ("Master Volume").id, 1250803507u);
@@ -272,7 +277,11 @@ TEST_F (ClapHost, ParameterTextConvertsBothWays)
             if (stepped)
                 EXPECT_EQ (back, expected) << text;
             else
-                EXPECT_NEAR (back, expected, 1e-5 * range + 1e-6) << text;
+                EXPECT_NEAR (back, expected, 5e-4 * range + 1e-6) << text; // to the digits shown
+            char again[256];
+            ASSERT_TRUE (plugin.params->value_to_text (p, info.id, back, again, sizeof (again)));
+            EXPECT_STREQ (again, text);
+            EXPECT_EQ (std::string (text).find ("  "), std::string::npos) << text;
         }
 
         double unused = 0.0;
@@ -281,6 +290,31 @@ TEST_F (ClapHost, ParameterTextConvertsBothWays)
         EXPECT_FALSE (plugin.params->text_to_value (p, info.id, nullptr, &unused));
         char text[8];
         EXPECT_FALSE (plugin.params->value_to_text (p, info.id, std::nan (""), text, sizeof (text)));
+    }
+
+    // The unit follows the number as the parameter writes it: one space before a word.
+    struct Case
+    {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    for (const auto& c : { Case { "T1 Filter Cutoff", 20000.0, "20000.0 Hz" }, Case { "Comp Ratio", 3.0, "3.00:1" },
+                           Case { "Tempo", 124.0, "124.0 BPM" }, Case { "T1 Pitch", -3.0, "-3.00 st" },
+                           Case { "T1 Pitch", -0.001, "0.00 st" }, Case { "T1 Decay", 0.5, "0.500" },
+                           Case { "T1 Output", 1.0, "Individual" } })
+    {
+        const auto info = plugin.paramNamed (c.name);
+        char text[64];
+        ASSERT_TRUE (plugin.params->value_to_text (p, info.id, c.value, text, sizeof (text))) << c.name;
+        EXPECT_STREQ (text, c.text) << c.name;
+    }
+    const auto cutoff = plugin.paramNamed ("T1 Filter Cutoff");
+    for (const char* typed : { "440 Hz", "440hz", "440", " 440.0  Hz " })
+    {
+        double value = 0.0;
+        EXPECT_TRUE (plugin.params->text_to_value (p, cutoff.id, typed, &value)) << typed;
+        EXPECT_NEAR (value, 440.0, 1e-3) << typed;
     }
 
     // Short buffers get a terminated prefix; whole UTF-8 characters only.

@@ -73,6 +73,39 @@ TEST (ParamCreate, FloatRangeLabelIdAndVersion)
     EXPECT_NEAR (plainDefault (*p), 500.0f, 0.01f);
 }
 
+// The text hosts show for a value (both plug-ins read it from the parameter, the unit apart):
+// about four significant digits of the range rather than seven decimals, read back by the same
+// parameter, and never a negative zero.
+TEST (ParamCreate, FloatTextKeepsTheDecimalsItsRangeNeeds)
+{
+    struct Case
+    {
+        const bx::ParamDescriptor& descriptor;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { trackDescriptor (bx::TrackParam::cutoff), 20000.0f, "20000.0" },
+        { trackDescriptor (bx::TrackParam::cutoff), 284.54f, "284.5" },
+        { globalDescriptor (bx::GlobalParam::compratio), 3.0f, "3.00" },
+        { globalDescriptor (bx::GlobalParam::tempo), 124.0f, "124.0" },
+        { trackDescriptor (bx::TrackParam::pitch), -3.0f, "-3.00" },
+        { trackDescriptor (bx::TrackParam::pitch), -0.001f, "0.00" },
+        { trackDescriptor (bx::TrackParam::decay), 0.5f, "0.500" },
+        { trackDescriptor (bx::TrackParam::hold), 0.2f, "0.200" },
+        { trackDescriptor (bx::TrackParam::atk), 0.05f, "0.0500" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.descriptor.id) + " " + juce::String (c.value));
+        auto made = bx::createParameter (c.descriptor, "x", "X", c.descriptor.defaultValue);
+        const float normalised = made->convertTo0to1 (c.value);
+        EXPECT_EQ (made->getText (normalised, 0), c.text);
+        EXPECT_EQ (made->getText (made->getValueForText (c.text), 0), c.text);
+        EXPECT_EQ (made->getText (normalised, 3), juce::String (c.text).substring (0, 3)) << "a host's short field";
+    }
+}
+
 struct SkewCase
 {
     const char* id;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace bxclap
@@ -41,6 +43,36 @@ const clap_plugin_params_t paramsExtension {
     }
 };
 
+namespace
+{
+// JUCE keeps a parameter's default only in normalised form, and converting it back comes out a
+// few units off in the last place (3.00000024 for 3). The shortest decimal that maps to the same
+// normalised default is the plain value the parameter was made with.
+double exactDefault (const juce::RangedAudioParameter& parameter)
+{
+    const float normalised = parameter.getDefaultValue();
+    const float approximate = parameter.convertFrom0to1 (normalised);
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        char text[48];
+        std::snprintf (text, sizeof (text), "%.*g", digits, (double) approximate);
+        const float candidate = std::strtof (text, nullptr);
+        if (parameter.convertTo0to1 (candidate) == normalised)
+            return candidate;
+    }
+    return approximate;
+}
+
+// The unit as a suffix of the number: a word takes one space, a sign such as ":1" or "%" none.
+juce::String withUnit (const juce::String& number, const juce::String& label)
+{
+    const auto unit = label.trim();
+    if (unit.isEmpty())
+        return number;
+    return juce::CharacterFunctions::isLetterOrDigit (unit[0]) ? number + " " + unit : number + unit;
+}
+} // namespace
+
 clap_id paramIdFor (const juce::String& parameterId)
 {
     // 32-bit FNV-1a of the UTF-8 id; the top bit stays clear so no id is CLAP's invalid one.
@@ -70,7 +102,7 @@ bool Adapter::buildParams()
         const auto& range = ranged->getNormalisableRange();
         p.minValue = range.start;
         p.maxValue = range.end;
-        p.defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        p.defaultValue = exactDefault (*ranged);
 
         const bool integerSteps = range.interval > 0.0f && range.interval == std::floor (range.interval)
                                   && range.start == std::floor (range.start);
@@ -153,10 +185,7 @@ bool Adapter::valueToText (clap_id id, double value, char* buffer, uint32_t capa
     if ((p->flags & kParamIsStepped) != 0)
         plain = std::trunc (plain);
 
-    auto text = p->parameter->getText (p->parameter->convertTo0to1 ((float) plain), 0);
-    const auto label = p->parameter->getLabel();
-    if (label.isNotEmpty())
-        text << " " << label;
+    const auto text = withUnit (p->parameter->getText (p->parameter->convertTo0to1 ((float) plain), 0), p->parameter->getLabel());
     copyText (buffer, capacity, text.toRawUTF8());
     return true;
 }
@@ -185,9 +214,9 @@ bool Adapter::textToValue (clap_id id, const char* text, double& value) const
         return false;
     }
 
-    const auto label = p->parameter->getLabel();
-    if (label.isNotEmpty() && s.endsWithIgnoreCase (label))
-        s = s.dropLastCharacters (label.length()).trim();
+    const auto unit = p->parameter->getLabel().trim();
+    if (unit.isNotEmpty() && s.endsWithIgnoreCase (unit))
+        s = s.dropLastCharacters (unit.length()).trim();
     // A number must lead; JUCE's own reader then parses it independently of the C locale.
     const auto first = s[0];
     if (! (juce::CharacterFunctions::isDigit (first) || first == '-' || first == '+' || first == '.')
