@@ -525,7 +525,7 @@ TEST_F (ClapConformance, ResetSilencesVoicesAndEffectTailsAtOnce)
 {
     ASSERT_TRUE (start());
     constexpr double rate = 48000.0;
-    constexpr uint32_t frames = 480; // 10 ms
+    constexpr uint32_t frames = 480;     // 10 ms
     lengthenEveryTrack (plugin, 2, 1.0); // "Main + Individual"
     ASSERT_TRUE (plugin.activate (rate, 1, frames));
     auto ports = plugin.makePorts (frames);
@@ -562,7 +562,7 @@ TEST_F (ClapConformance, AChokeSilencesTheVoicesOfTheTrackItsKeyPlays)
     struct Case
     {
         const char* name;
-        int key, channel; // key -2: no choke
+        int key, channel;  // key -2: no choke
         int silencedTrack; // -1 every track, 8 none
     };
     for (const auto& c : { Case { "left alone", -2, 0, 8 }, Case { "choke of every key", -1, -1, -1 },

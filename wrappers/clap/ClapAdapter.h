@@ -153,7 +153,7 @@ private:
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceRuntime;
     std::unique_ptr<juce::AudioProcessor> processor;
-    std::unique_ptr<Gui> gui; // goes before the processor it shows
+    std::unique_ptr<Gui> gui;               // goes before the processor it shows
     PluginExtensions* extensions = nullptr; // the processor's, when it has them
     bool initialised = false;
 
