@@ -155,13 +155,18 @@ juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& hostState, co
     return result;
 }
 
-// The plug-in's own parameters, the bypass that the VST3 client adds left out.
+// The system's 341 parameters come first; then the client's bypass and the parameters through
+// which hosts send MIDI controllers.
+constexpr int kOwnParameters = 341;
+constexpr int kControllerParameters = 16 * 130; // per channel: 128 controllers, aftertouch, pitch bend
+
+// The plug-in's own parameters, without those the VST3 client adds.
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
 {
     juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* p : instance.getParameters())
-        if (p != instance.getBypassParameter())
-            result.add (p);
+    const auto& all = instance.getParameters();
+    for (int i = 0; i < std::min (kOwnParameters, all.size()); ++i)
+        result.add (all[i]);
     return result;
 }
 
@@ -238,8 +243,10 @@ TEST_F (Vst3Host, ParametersAndBuses)
     instance = load();
     ASSERT_NE (instance, nullptr);
     const auto& parameters = instance->getParameters();
-    // The 341 of the system, then the bypass that JUCE's client adds.
-    ASSERT_EQ (parameters.size(), 342);
+    ASSERT_EQ (parameters.size(), kOwnParameters + 1 + kControllerParameters);
+    EXPECT_EQ (parameters[kOwnParameters], instance->getBypassParameter());
+    EXPECT_FALSE (parameters[kOwnParameters + 1]->isAutomatable());
+    EXPECT_TRUE (parameters[kOwnParameters + 1]->getName (100).startsWith ("MIDI CC")) << parameters[kOwnParameters + 1]->getName (100);
     EXPECT_TRUE (parameters[0]->getName (100).startsWith ("T1 "));
     EXPECT_TRUE (parameters[287]->getName (100).startsWith ("T8 "));
     EXPECT_EQ (parameters[290]->getName (100), "Tempo");
@@ -310,6 +317,42 @@ TEST_F (Vst3Host, ParametersReachTheSound)
 
     master->setValueNotifyingHost (before);
     EXPECT_GT (play (*instance, transport, 1.0, 512).peak, 0.001f);
+}
+
+// A host sends controllers through the plug-in's controller parameters; a linked one must move
+// its knob as it does in the standalone program.
+TEST_F (Vst3Host, ALinkedControllerMovesItsKnob)
+{
+    // Controller 74 linked to the tempo in the links file that every instance reads at start.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/Kelvane Drums");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    struct RemovedAtTheEnd
+    {
+        juce::File file;
+        ~RemovedAtTheEnd() { file.deleteFile(); } // later instances keep the default links
+    } links { folder.getChildFile ("Controller.txt") };
+    ASSERT_TRUE (links.file.replaceWithText ("cc 74 3002\r\n"));
+
+    transport.playing = false;
+    ASSERT_TRUE (startPrepared());
+    auto* tempo = findParameter (*instance, "Tempo");
+    ASSERT_NE (tempo, nullptr);
+    EXPECT_NEAR (tempo->getValue(), (124.0f - 30.0f) / 270.0f, 1.0e-4f); // 124 BPM of 30 to 300
+
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    for (const int value : { 127, 0 })
+    {
+        SCOPED_TRACE (value);
+        buffer.clear();
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, value), 10);
+        instance->processBlock (buffer, midi);
+        // The plug-in applies the link on its own message thread.
+        const float expected = value / 127.0f;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (tempo->getValue() - expected) < 1.0e-4f; }, 3000))
+            << tempo->getCurrentValueAsText();
+    }
 }
 
 TEST_F (Vst3Host, StateRoundTripIsByteIdentical)
