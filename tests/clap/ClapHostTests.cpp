@@ -2,7 +2,7 @@
 // and nothing but the C interface from there on.
 
 #include "tests/clap/ClapTestHost.h"
-#include "tests/processor/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ProcessorRig.h"
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "model/FactoryKits.h"
 #include "model/Params.h"
