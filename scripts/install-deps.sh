@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev

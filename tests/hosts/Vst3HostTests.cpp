@@ -1,6 +1,7 @@
 // The built VST3 bundle, loaded and driven through JUCE's own VST3 hosting code.
 
 #include "HostPaths.h"
+#include "support/AllocationCounter.h"
 #include "support/Display.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -174,6 +177,37 @@ void randomiseParameters (juce::AudioPluginInstance& instance, juce::Random& ran
 {
     for (auto* p : ownParameters (instance))
         p->setValueNotifyingHost (random.nextFloat());
+}
+
+// Where the dynamic linker put the bundle, found through one of its entry points.
+const void* bundleBase()
+{
+    void* handle = dlopen (KELVANE_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    Dl_info info {};
+    const bool found = dladdr (dlsym (handle, "GetPluginFactory"), &info) != 0;
+    dlclose (handle);
+    return found ? info.dli_fbase : nullptr;
+}
+
+// Where the dynamic linker put this test program.
+const void* testProgramBase()
+{
+    Dl_info info {};
+    return dladdr (reinterpret_cast<const void*> (&testProgramBase), &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+// Allocation filters: the allocator was called from code loaded at base, or from anywhere else.
+bool calledFrom (const void* base)
+{
+    Dl_info info {};
+    return dladdr (bxtest::allocationCaller(), &info) != 0 && info.dli_fbase == base;
+}
+
+bool notCalledFrom (const void* base)
+{
+    return ! calledFrom (base);
 }
 
 // Pumps the message loop until done() holds, so that other threads may take JUCE's message
@@ -353,6 +387,66 @@ TEST_F (Vst3Host, ALinkedControllerMovesItsKnob)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (tempo->getValue() - expected) < 1.0e-4f; }, 3000))
             << tempo->getCurrentValueAsText();
     }
+}
+
+// Nothing may allocate anywhere inside the host's process call: neither the processor nor JUCE's
+// VST3 client around it, nor what either calls. Only this host's own code is not counted (its
+// output event list grows while the plug-in sends its notes).
+TEST_F (Vst3Host, ProcessCallsAllocateNothing)
+{
+    if (! bxtest::allocationCountingAvailable())
+        GTEST_SKIP() << "allocations are not counted in this build";
+    ASSERT_TRUE (startPrepared (48000.0, 512));
+    const void* bundle = bundleBase();
+    const void* host = testProgramBase();
+    ASSERT_NE (bundle, nullptr);
+    ASSERT_NE (host, nullptr);
+
+    {
+        // The bundle has no allocator of its own: what its code allocates is counted here.
+        const bxtest::AllocationCount fromBundle (calledFrom, bundle);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        ASSERT_GT (fromBundle.allocations(), 0u);
+        ASSERT_GT (fromBundle.deallocations(), 0u);
+    }
+
+    auto* midiOut = findParameter (*instance, "MIDI Out");
+    ASSERT_NE (midiOut, nullptr);
+    midiOut->setValueNotifyingHost (1.0f);
+    const auto parameters = ownParameters (*instance);
+
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192); // the host's own buffer receives the plug-in's notes
+    juce::Random random (31);
+    size_t allocations = 0, deallocations = 0;
+    // Notes, a controller and a few parameter changes in every block, blocks of several sizes.
+    const auto playBlocks = [&] (int count, bool counted) {
+        for (int b = 0; b < count; ++b)
+        {
+            const int size = b % 4 == 3 ? 1 + random.nextInt (512) : 512;
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), size);
+            view.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + b % 8, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20 + b % 8, b % 128), size - 1);
+            for (int n = 0; n < 3; ++n)
+                parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+            const bxtest::AllocationCount count (notCalledFrom, host);
+            instance->processBlock (view, midi);
+            if (counted)
+            {
+                allocations += count.allocations();
+                deallocations += count.deallocations();
+            }
+            transport.ppq += size * transport.bpm / 60.0 / transport.rate;
+        }
+    };
+    playBlocks (100, false); // the first calls may set things up
+    playBlocks (400, true);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (deallocations, 0u);
 }
 
 TEST_F (Vst3Host, StateRoundTripIsByteIdentical)
