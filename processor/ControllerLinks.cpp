@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 // The map ---------------------------------------------------------------------------------------
 
@@ -41,16 +42,16 @@ void ControllerMap::unlink (int target) noexcept
 
 namespace
 {
-// A decimal integer the way the links file has always been read: leading white space and a
-// minus sign allowed, reading stops at the first non-digit, no digits give 0. Saturates instead
-// of wrapping, so a huge number stays out of range rather than landing on a valid one.
+// A decimal integer the way the links file has always been read: leading white space and one
+// sign allowed, reading stops at the first non-digit, no digits give 0. Saturates instead of
+// wrapping, so a huge number stays out of range rather than landing on a valid one.
 long long readDecimal (const char* begin, const char* end) noexcept
 {
     const char* s = begin;
     while (s < end && (*s == ' ' || (*s >= '\t' && *s <= '\r')))
         ++s;
     const bool negative = s < end && *s == '-';
-    if (negative)
+    if (s < end && (*s == '-' || *s == '+'))
         ++s;
     constexpr long long limit = std::numeric_limits<int>::max();
     long long value = 0;
@@ -101,6 +102,37 @@ void parseLine (ControllerMap& map, const char* begin, const char* end) noexcept
     else if (tokenIs (tokens[0][0], tokens[0][1], "note"))
         map.noteTargets[number].store ((int) target);
 }
+
+
+void parseLines (ControllerMap& map, const char* begin, const char* end) noexcept
+{
+    // LF, CR and CR LF all end a line; the empty line between CR and LF is skipped as malformed.
+    const char* lineStart = begin;
+    for (const char* c = begin;; ++c)
+    {
+        if (c == end || *c == '\n' || *c == '\r')
+        {
+            parseLine (map, lineStart, c);
+            if (c == end)
+                break;
+            lineStart = c + 1;
+        }
+    }
+}
+
+// UTF-16 text after its byte-order mark, as one byte per character: ASCII as it is, anything
+// else as DEL, which is no digit, blank or line end. A last odd byte is dropped.
+std::string decodeUtf16 (const unsigned char* bytes, size_t size, bool littleEndian)
+{
+    std::string text;
+    text.reserve (size / 2);
+    for (size_t i = 0; i + 1 < size; i += 2)
+    {
+        const unsigned unit = littleEndian ? bytes[i] | (unsigned) bytes[i + 1] << 8 : (unsigned) bytes[i] << 8 | bytes[i + 1];
+        text += unit < 0x80 ? (char) unit : '\x7f';
+    }
+    return text;
+}
 } // namespace
 
 void parseControllerText (ControllerMap& map, const char* data, size_t size)
@@ -110,22 +142,20 @@ void parseControllerText (ControllerMap& map, const char* data, size_t size)
     if (data == nullptr)
         return;
 
-    const char* end = data + size;
-    const char* lineStart = data;
-    // A byte-order mark written by a text editor is not part of the first word.
-    if (size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF)
-        lineStart += 3;
-
-    // LF, CR and CR LF all end a line; the empty line between CR and LF is skipped as malformed.
-    for (const char* c = lineStart;; ++c)
+    // Text editors save with byte-order marks: UTF-8's is skipped, UTF-16 (either order) decoded.
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
     {
-        if (c == end || *c == '\n' || *c == '\r')
-        {
-            parseLine (map, lineStart, c);
-            if (c == end)
-                break;
-            lineStart = c + 1;
-        }
+        parseLines (map, data + 3, data + size);
+    }
+    else if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    {
+        const auto text = decodeUtf16 (bytes + 2, size - 2, bytes[0] == 0xFF);
+        parseLines (map, text.data(), text.data() + text.size());
+    }
+    else
+    {
+        parseLines (map, data, data + size);
     }
 }
 

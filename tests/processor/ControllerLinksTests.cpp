@@ -236,7 +236,10 @@ TEST (ControllerFile, ParserSkipsWhatIsNotALink)
         { "CC 3 4000", "" },
         { "cc x 1000", "cc0=1000" }, // no digits read as 0
         { "cc 12abc 1000", "cc12=1000" },
-        { "cc 007 +5", "" },           // "+5" has no digits: target 0
+        { "cc 007 +5", "cc7=5" },     // a sign may lead either number
+        { "cc +74 1000", "cc74=1000" },
+        { "cc +-74 1000", "cc0=1000" }, // one sign, then no digits
+        { "cc -0 1000", "cc0=1000" },
         { "cc 7 \t1000", "cc7=1000" }, // leading white space inside a token
         { "cc  74 1000", "" },         // two blanks make an empty token
         { " cc 74 1000", "" },
@@ -257,6 +260,46 @@ TEST (ControllerFile, ParserSkipsWhatIsNotALink)
     };
     for (const auto& c : cases)
         EXPECT_EQ (parsed (c.text), c.links) << "text: " << c.text;
+}
+
+namespace
+{
+// text (plain ASCII) as UTF-16 with a byte-order mark, little- or big-endian.
+std::string utf16 (const std::string& text, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : text)
+    {
+        bytes += littleEndian ? c : '\0';
+        bytes += littleEndian ? '\0' : c;
+    }
+    return bytes;
+}
+} // namespace
+
+// Text editors save the file in any of these; every form keeps its links.
+TEST (ControllerFile, ByteOrderMarksOfUtf8AndUtf16)
+{
+    const std::string text = "cc 74 1023\r\nnote 36 4000\r\nnote 60 4300\r\n";
+    const std::string links = "cc74=1023 note36=4000 note60=4300";
+    EXPECT_EQ (parsed ("\xEF\xBB\xBF" + text), links);
+    EXPECT_EQ (parsed (utf16 (text, true)), links);
+    EXPECT_EQ (parsed (utf16 (text, false)), links);
+    // A last byte without its pair is dropped.
+    EXPECT_EQ (parsed (utf16 (text, true) + "x"), links);
+    EXPECT_EQ (parsed (utf16 (text + "note 61 4301", false) + "\x01"), links + " note61=4301");
+
+    // A character outside ASCII is neither a digit nor a blank, whatever its low byte.
+    auto le = utf16 ("cc 1 1001\r\ncc 2 1002\r\ncc 3 1003", true);
+    le[2 + 2 * 4 + 1] = '\x30';  // the blank after "cc 1" becomes U+3020: two tokens
+    le[2 + 2 * 14 + 1] = '\x01'; // "2" of "cc 2" becomes U+0132: no digits, controller 0
+    EXPECT_EQ (parsed (le), "cc0=1002 cc3=1003");
+
+    // Without a mark the bytes are read as they are: UTF-16 then holds no link.
+    EXPECT_EQ (parsed (utf16 (text, true).substr (2)), "");
+    // A mark and nothing else, or half a mark.
+    EXPECT_EQ (parsed ("\xFF\xFE"), "");
+    EXPECT_EQ (parsed ("\xFE"), "");
 }
 
 TEST (ControllerFile, BinaryBytesNeverCrashAndGoodLinesStillApply)
@@ -315,6 +358,13 @@ TEST_F (ControllerLinks, ConstructionReadsTheFileAndLinksTheEngine)
     prepare (p, 48000.0, 512);
     runBlock (p, midiOf ({ juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100) }));
     EXPECT_EQ (p.engine.triggerCounts[0].load(), 0);
+}
+
+TEST_F (ControllerLinks, AFileSavedAsUtf16KeepsItsLinks)
+{
+    writeLinks (utf16 ("cc 74 1023\r\nnote 36 4000\r\n", true));
+    TorvinDrumsProcessor p;
+    EXPECT_EQ (linkedEntries (p.controllerMap), "cc74=1023 note36=4000");
 }
 
 TEST_F (ControllerLinks, OversizedOrUnreadableFilesKeepTheDefaults)
