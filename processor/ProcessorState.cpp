@@ -58,8 +58,10 @@ void sanitiseParameterState (juce::ValueTree& parameterState, juce::AudioProcess
 
 // JUCE applies a restored value v as convertFrom0to1 (convertTo0to1 (v)), which moves values of
 // skewed ranges by a few ulps, so a restored state would not save as it was loaded. Where the
-// applied value is only that far off, the value the processor reads and saves becomes v itself;
-// anything further off was clamped or snapped on purpose and stays as applied.
+// applied value is only that far off, the value the processor reads becomes v itself; anything
+// further off was clamped or snapped on purpose and stays as applied. Only the atomic values
+// change here: JUCE's tree keeps the applied value (it is written only under the tree's own lock,
+// on JUCE's timer), and writeState saves the values the processor reads.
 void keepRestoredValuesExact (const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& valueTreeState)
 {
     static const juce::Identifier idId ("id"), valueId ("value");
@@ -74,14 +76,30 @@ void keepRestoredValuesExact (const juce::ValueTree& restored, juce::AudioProces
             continue;
         const auto value = (float) static_cast<double> (*property);
         const auto& range = parameter->getNormalisableRange();
-        if (! std::isfinite (value) || value < range.start || value > range.end || value == raw->load()
-            || std::abs (value - raw->load()) > 1.0e-5f * (range.end - range.start))
+        auto applied = raw->load();
+        if (! std::isfinite (value) || value < range.start || value > range.end || value == applied
+            || std::abs (value - applied) > 1.0e-5f * (range.end - range.start))
             continue;
-        raw->store (value);
-        // JUCE wrote the moved value into its tree; with the raw value set first, this changes
-        // no parameter.
-        valueTreeState.state.getChildWithProperty (idId, id).setProperty (valueId, value, nullptr);
+        // A move made meanwhile on another thread is newer than the restore: it stays.
+        raw->compare_exchange_strong (applied, value);
     }
+}
+
+// The parameter state as the processor plays it: JUCE's tree may hold a restored value moved by a
+// rounding step where the processor reads the exact one (see keepRestoredValuesExact).
+juce::ValueTree playedParameterState (juce::AudioProcessorValueTreeState& valueTreeState)
+{
+    static const juce::Identifier idId ("id"), valueId ("value");
+
+    auto parameters = valueTreeState.copyState();
+    for (auto child : parameters)
+    {
+        const auto* property = child.getPropertyPointer (valueId);
+        const auto* raw = valueTreeState.getRawParameterValue (child[idId].toString());
+        if (property != nullptr && raw != nullptr && (float) static_cast<double> (*property) != raw->load())
+            child.setProperty (valueId, raw->load(), nullptr);
+    }
+    return parameters;
 }
 } // namespace
 
@@ -93,7 +111,7 @@ juce::ValueTree TorvinDrumsProcessor::writeState()
 
     juce::ValueTree tree (stateType);
     tree.setProperty (versionId, kStateVersion, nullptr);
-    tree.appendChild (valueTreeState.copyState(), nullptr);
+    tree.appendChild (playedParameterState (valueTreeState), nullptr);
 
     // Copied under the lock, serialised after it: the render waits only for the copy.
     auto copy = std::make_unique<bx::Project>();

@@ -27,6 +27,14 @@ cmake --build build/asan -j "$jobs"
 # The editor's window tests (dialogs, the overwrite question, keyboard focus) need a display here too.
 xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+# The tests that run the processor on several threads at once (a host thread restoring states
+# beside parameter moves, the timers and the pool) under ThreadSanitizer: any data race fails.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DKELVANE_PLUGINS=OFF -DKELVANE_BENCH=OFF
+cmake --build build/tsan -j "$jobs" --target processor_tests
+TSAN_OPTIONS=halt_on_error=1:history_size=7 build/tsan/tests/processor_tests \
+    --gtest_filter='ProcessorState.RestoreOnAHostThread*:ProcessorState.RestoredValuesStayExact*'
+
 # Every reader of outside data under libFuzzer for a bounded time, all targets at once, each on a
 # copy of its seed corpus so that the repository is left as it was. Any crash, leak, hang or
 # broken invariant fails the run; the inputs that caused it stay in the printed folder.

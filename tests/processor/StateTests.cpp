@@ -663,3 +663,62 @@ TEST (ProcessorState, RestoreOnAHostThreadRunsBesideTheTimerPoolChangesAndPoolCo
     EXPECT_EQ (p.samplePool[5]->path, b.getFullPathName());
     EXPECT_FLOAT_EQ (plainValue (p, globalIndex (bx::GlobalParam::tempo)), 140.0f);
 }
+
+// Restored values are exact even where JUCE's own restore moves them by a rounding step, also
+// while a host thread restores, another moves parameters and the message thread runs JUCE's
+// timers: the parameter tree is written only under its own lock (the thread sanitizer build
+// reports any other write).
+TEST (ProcessorState, RestoredValuesStayExactBesideParameterMovesOnOtherThreads)
+{
+    juce::MemoryBlock states[2];
+    juce::Random random (41);
+    for (auto& state : states)
+    {
+        TorvinDrumsProcessor source;
+        for (auto* parameter : source.params)
+            parameter->setValueNotifyingHost (random.nextFloat());
+        state = stateOf (source);
+    }
+
+    TorvinDrumsProcessor p;
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        for (int i = 0; i < 30; ++i)
+            p.setStateInformation (states[i % 2].getData(), (int) states[i % 2].getSize());
+        done = true;
+    });
+    std::thread automation ([&] {
+        juce::Random moves (43);
+        while (! done)
+        {
+            p.params[(size_t) moves.nextInt (TorvinDrumsProcessor::kNumHostParams)]->setValueNotifyingHost (moves.nextFloat());
+            std::this_thread::yield();
+        }
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    host.join();
+    automation.join();
+
+    // Once nothing else moves them, a restored state plays and saves the values it holds.
+    for (const auto& state : states)
+    {
+        ASSERT_TRUE (applyBytes (p, state));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (stateOf (p), state);
+
+        auto saved = bx::readBoundedValueTree (state.getData(), state.getSize()).getChildWithName ("TORVINDRUMS");
+        int checked = 0;
+        for (const auto& child : saved)
+        {
+            const auto id = child["id"].toString();
+            for (int i = 0; i < TorvinDrumsProcessor::kNumHostParams; ++i)
+                if (p.params[(size_t) i]->paramID == id)
+                {
+                    EXPECT_EQ (plainValue (p, i), (float) (double) child["value"]) << id;
+                    ++checked;
+                }
+        }
+        EXPECT_EQ (checked, TorvinDrumsProcessor::kNumHostParams);
+    }
+}
