@@ -37,7 +37,8 @@ struct ControllerMap
 constexpr juce::int64 kMaxControllerFileBytes = 1024 * 1024;
 
 // Replaces every link by the lines of text ("cc" or "note", number, target); malformed and
-// out-of-range lines are skipped one by one.
+// out-of-range lines are skipped one by one. The bytes may start with a UTF-8 or UTF-16
+// byte-order mark.
 void parseControllerText (ControllerMap& map, const juce::String& text);
 void parseControllerText (ControllerMap& map, const char* data, size_t size);
 

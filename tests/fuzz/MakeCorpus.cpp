@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -160,17 +161,33 @@ void writeControllerTexts (const juce::File& folder)
     save (folder, "valid-written", bytes);
     save (folder, "truncated", bytes, 300);
 
-    const juce::String odd = "\xEF\xBB\xBF"
-                             "cc 7 3001\n"
-                             "note 60 4000\r"
-                             "cc  7 3001\r\n"
-                             "cc 128 3001\r\n"
-                             "note -1 4000\r\n"
-                             "cc 9 99999999999999999999\r\n"
-                             "cc 10 4306 extra\r\n"
-                             "CC 11 1000\r\n"
-                             "cc 12 1000";
-    save (folder, "valid-odd-lines", odd.toRawUTF8(), odd.getNumBytesAsUTF8());
+    // Bytes as they are: a byte-order mark, then lines of every kind the reader skips or keeps.
+    const std::string odd = "\xEF\xBB\xBF" "cc 7 3001\n"
+                            "note 60 4000\r"
+                            "cc  7 3001\r\n"
+                            "cc 128 3001\r\n"
+                            "note -1 4000\r\n"
+                            "cc +8 3002\r\n"
+                            "cc 9 99999999999999999999\r\n"
+                            "cc 10 4306 extra\r\n"
+                            "CC 11 1000\r\n"
+                            "cc 12 1000";
+    save (folder, "valid-odd-lines", odd.data(), odd.size());
+
+    // The written text as a text editor saves it in UTF-16, with a character outside ASCII.
+    const auto written = text + juce::String::fromUTF8 ("note 5 \xc3\xa9");
+    for (const bool littleEndian : { true, false })
+    {
+        const auto* units = written.toUTF16().getAddress();
+        std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (; *units != 0; ++units)
+        {
+            const auto low = (char) (*units & 0xff), high = (char) (*units >> 8);
+            bytes += littleEndian ? low : high;
+            bytes += littleEndian ? high : low;
+        }
+        save (folder, littleEndian ? "valid-utf16-le" : "valid-utf16-be", bytes.data(), bytes.size());
+    }
 }
 
 // Extension selectors of the import target, in its order.
