@@ -337,7 +337,9 @@ juce::String UiContext::paramText (int track, int param, float value) const
         {
             const int slot = juce::jlimit (0, bx::kPoolSlots - 1, c);
             const auto sample = processor->poolSample (slot);
-            return juce::String (c + 1).paddedLeft ('0', 2) + " " + (sample != nullptr ? sample->name : juce::String ("(empty)"));
+            const auto missing = processor->missingPoolSample (slot);
+            const auto name = sample != nullptr ? sample->name : missing.isEmpty() ? juce::String ("(empty)") : missing.name + " (missing)";
+            return juce::String (c + 1).paddedLeft ('0', 2) + " " + name;
         }
         case bx::TrackParam::layinst:
             return c <= 0 ? juce::String ("Off") : juce::String (bx::instrumentModel (c - 1).name);

@@ -18,16 +18,50 @@ void TorvinDrumsProcessor::openControllerLinks()
     const auto folder = bx::userDataFolder();
     controllerFile = folder == juce::File() ? juce::File() : folder.getChildFile ("Controller.txt");
     loadControllerFile (controllerMap, controllerFile);
+    for (int i = 0; i < ControllerMap::kSize; ++i)
+        linksInFile[(size_t) i] = controllerMap.targets[i].load();
 }
 
 void TorvinDrumsProcessor::saveControllerMap()
 {
+    writeControllerLinks (false);
+}
+
+void TorvinDrumsProcessor::writeControllerLinks (bool wholeMap)
+{
     if (controllerFile == juce::File())
         return;
-    // A folder that cannot be made (no Music folder) leaves the links in memory only.
-    if (! bx::createDataFolder (controllerFile.getParentDirectory()))
-        return;
-    controllerFile.replaceWithText (controllerMapText (controllerMap), false, false, "\r\n");
+
+    // Every open instance shares the one file: what it holds now (the defaults when it is gone),
+    // with this instance's changes on top. One that cannot be read is replaced by this map.
+    ControllerMap merged;
+    if (! wholeMap && (! controllerFile.existsAsFile() || loadControllerFile (merged, controllerFile)))
+    {
+        bool changed[ControllerMap::kSize] {};
+        for (int i = 0; i < ControllerMap::kSize; ++i)
+            changed[i] = controllerMap.targets[i].load() != linksInFile[(size_t) i];
+        for (int i = 0; i < ControllerMap::kSize; ++i)
+        {
+            if (! changed[i])
+                continue;
+            const int target = controllerMap.targets[i].load();
+            // A target has one source, across instances too.
+            for (int j = 0; j < ControllerMap::kSize; ++j)
+                if (target != ControllerTarget::none && ! changed[j] && merged.targets[j].load() == target)
+                    merged.targets[j].store (ControllerTarget::none);
+            merged.targets[i].store (target);
+        }
+        for (int i = 0; i < ControllerMap::kSize; ++i)
+            controllerMap.targets[i].store (merged.targets[i].load());
+    }
+    for (int i = 0; i < ControllerMap::kSize; ++i)
+        linksInFile[(size_t) i] = controllerMap.targets[i].load();
+
+    // Written beside the file, then moved over it: another instance never reads half a file.
+    const bool written = bx::createDataFolder (controllerFile.getParentDirectory())
+                         && controllerFile.replaceWithText (controllerMapText (controllerMap), false, false, "\r\n");
+    if (! written)
+        postStatus ("The controller links could not be saved to " + controllerFile.getFullPathName() + ".");
 }
 
 void TorvinDrumsProcessor::startLearning (juce::Array<int> targets)
@@ -46,7 +80,8 @@ void TorvinDrumsProcessor::resetControllerLinks()
 {
     cancelLearning();
     controllerMap.setDefaults();
-    saveControllerMap();
+    // Every link is forgotten, also those another instance wrote.
+    writeControllerLinks (true);
 }
 
 void TorvinDrumsProcessor::unlinkControllerTarget (int target)

@@ -1,4 +1,5 @@
-// The three built-in samples of pool slots 0 to 2, rendered offline by the engine at construction.
+// The three built-in samples of pool slots 0 to 2, rendered offline by the engine at construction
+// and again when a state names one that the pool no longer holds.
 
 #include "processor/TorvinDrumsProcessor.h"
 
@@ -62,16 +63,33 @@ std::vector<float> renderFactoryHits (int length, std::initializer_list<FactoryH
 
 void TorvinDrumsProcessor::createFactorySamples()
 {
-    installFactorySample (renderFactoryBreak(), "Factory Break", 0);
-    installFactorySample (renderFactoryHits (35280, { { 0, "Snare Crisp", 3, -2.0f, 0.55f, 0.8f },
-                                                      { 0, "Clap Analog", 0, 0.0f, 0.5f, 0.7f },
-                                                      { 0, "Tom Analog", 0, 5.0f, 0.4f, 0.4f } }),
-                          "Factory Hit", 1);
-    installFactorySample (renderFactoryHits (88200, { { 0, "Chords", 0, 0.0f, 0.75f, 0.7f },
-                                                      { 22050, "Chords", 0, 3.0f, 0.7f, 0.6f },
-                                                      { 44100, "Chords", 0, -2.0f, 0.75f, 0.7f },
-                                                      { 66150, "Pluck", 0, 12.0f, 0.6f, 0.6f } }),
-                          "Factory Stab Loop", 2);
+    for (int slot = 0; slot < 3; ++slot)
+        restoreFactorySample (slot);
+}
+
+bool TorvinDrumsProcessor::restoreFactorySample (int slot)
+{
+    switch (slot)
+    {
+        case 0:
+            installFactorySample (renderFactoryBreak(), "Factory Break", 0);
+            return true;
+        case 1:
+            installFactorySample (renderFactoryHits (35280, { { 0, "Snare Crisp", 3, -2.0f, 0.55f, 0.8f },
+                                                              { 0, "Clap Analog", 0, 0.0f, 0.5f, 0.7f },
+                                                              { 0, "Tom Analog", 0, 5.0f, 0.4f, 0.4f } }),
+                                  "Factory Hit", 1);
+            return true;
+        case 2:
+            installFactorySample (renderFactoryHits (88200, { { 0, "Chords", 0, 0.0f, 0.75f, 0.7f },
+                                                              { 22050, "Chords", 0, 3.0f, 0.7f, 0.6f },
+                                                              { 44100, "Chords", 0, -2.0f, 0.75f, 0.7f },
+                                                              { 66150, "Pluck", 0, 12.0f, 0.6f, 0.6f } }),
+                                  "Factory Stab Loop", 2);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TorvinDrumsProcessor::installFactorySample (std::vector<float> buffer, const juce::String& name, int slot)

@@ -89,6 +89,7 @@ void TorvinDrumsProcessor::setPoolSlot (int slot, std::shared_ptr<bx::SampleData
     {
         const juce::ScopedLock pool (poolLock);
         samplePool[(size_t) slot] = std::move (sample);
+        missingSamples[(size_t) slot] = {};
     }
 
     if (old != nullptr)
@@ -111,11 +112,30 @@ std::shared_ptr<const bx::SampleData> TorvinDrumsProcessor::poolSample (int slot
     return samplePool[(size_t) slot];
 }
 
+TorvinDrumsProcessor::MissingSample TorvinDrumsProcessor::missingPoolSample (int slot) const
+{
+    if (slot < 0 || slot >= bx::kPoolSlots)
+        return {};
+    const juce::ScopedLock pool (poolLock);
+    return missingSamples[(size_t) slot];
+}
+
+void TorvinDrumsProcessor::markPoolSampleMissing (int slot, MissingSample missing)
+{
+    if (slot < 0 || slot >= bx::kPoolSlots)
+        return;
+    const juce::ScopedLock state (stateLock);
+    setPoolSlot (slot, {});
+    const juce::ScopedLock pool (poolLock);
+    missingSamples[(size_t) slot] = std::move (missing);
+}
+
 int TorvinDrumsProcessor::firstFreePoolSlot() const
 {
+    // A slot waiting for its missing file is not free: filling it would lose the project's reference.
     const juce::ScopedLock pool (poolLock);
     for (int slot = 0; slot < bx::kPoolSlots; ++slot)
-        if (samplePool[(size_t) slot] == nullptr)
+        if (samplePool[(size_t) slot] == nullptr && missingSamples[(size_t) slot].isEmpty())
             return slot;
     return -1;
 }

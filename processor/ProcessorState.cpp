@@ -27,6 +27,16 @@ const juce::Identifier pathId ("path");
 const juce::Identifier nameId ("name");
 constexpr int kStateVersion = 1;
 
+constexpr const char* factoryPrefix = "factory:";
+
+// The last part of a stored path, also of one that is not absolute here (a Windows path).
+juce::String fileNameOf (const juce::String& path)
+{
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path).getFileName();
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
 // An int property clamped to lo..hi; missing or not finite gives the default.
 int readIntProperty (const juce::ValueTree& tree, const juce::Identifier& id, int defaultValue, int lo, int hi)
 {
@@ -132,15 +142,18 @@ juce::ValueTree TorvinDrumsProcessor::writeState()
     tree.setProperty (songModeId, engine.songMode.load(), nullptr);
     tree.setProperty (selTrackId, engine.selectedTrack.load(), nullptr);
 
+    // A slot whose file was missing at the load is written back as the load named it.
     juce::ValueTree pool (poolType);
     for (int slot = 0; slot < bx::kPoolSlots; ++slot)
     {
-        if (const auto& sample = samplePool[(size_t) slot])
+        const auto& sample = samplePool[(size_t) slot];
+        const auto& missing = missingSamples[(size_t) slot];
+        if (sample != nullptr || ! missing.isEmpty())
         {
             juce::ValueTree entry (sampleType);
             entry.setProperty (slotId, slot, nullptr);
-            entry.setProperty (pathId, sample->path, nullptr);
-            entry.setProperty (nameId, sample->name, nullptr);
+            entry.setProperty (pathId, sample != nullptr ? sample->path : missing.path, nullptr);
+            entry.setProperty (nameId, sample != nullptr ? sample->name : missing.name, nullptr);
             pool.appendChild (entry, nullptr);
         }
     }
@@ -217,6 +230,7 @@ bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)
     if (pool.isValid())
     {
         bool named[bx::kPoolSlots] {};
+        juce::StringArray notLoaded;
         for (const auto& entry : pool)
         {
             const int slot = readIntProperty (entry, slotId, -1, -1, bx::kPoolSlots);
@@ -226,26 +240,44 @@ bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)
 
             const auto path = entry[pathId].toString();
             const auto& present = samplePool[(size_t) slot];
-            if (present != nullptr && present->path == path)
+            if ((present != nullptr && present->path == path) || loadPoolEntry (slot, path))
                 continue;
-            if (path.startsWith ("factory:"))
-                continue; // built-in samples are never read from disk
-            if (juce::File::isAbsolutePath (path))
-            {
-                const juce::File file (path);
-                int used = -1;
-                if (file.existsAsFile())
-                    importSample (file, used, slot);
-            }
+
+            // Never another project's sample: the slot plays nothing and keeps this reference
+            // for the next save.
+            auto name = entry[nameId].toString();
+            if (name.isEmpty())
+                name = fileNameOf (path).upToLastOccurrenceOf (".", false, false);
+            notLoaded.add ((path.startsWith (factoryPrefix) || path.isEmpty() ? name : fileNameOf (path)) + " into slot "
+                           + juce::String (slot + 1));
+            markPoolSampleMissing (slot, { path, name });
         }
-        // The built-in slots 0 to 2 are never cleared by a load.
-        for (int slot = 3; slot < bx::kPoolSlots; ++slot)
-            if (! named[slot] && samplePool[(size_t) slot] != nullptr)
+        // The built-in slots 0 to 2 keep their samples; no slot keeps another project's reference.
+        for (int slot = 0; slot < bx::kPoolSlots; ++slot)
+            if (! named[slot] && ((slot >= 3 && samplePool[(size_t) slot] != nullptr) || ! missingSamples[(size_t) slot].isEmpty()))
                 setPoolSlot (slot, {});
+
+        if (notLoaded.size() == 1)
+            postStatus ("Couldn't load " + notLoaded[0] + ": the file is missing or unreadable.");
+        else if (notLoaded.size() > 1)
+            postStatus ("Couldn't load " + juce::String (notLoaded.size()) + " samples, the first " + notLoaded[0]
+                        + ": the files are missing or unreadable.");
     }
 
     ++stateGeneration;
     return true;
+}
+
+bool TorvinDrumsProcessor::loadPoolEntry (int slot, const juce::String& path)
+{
+    // Built-in samples are never read from disk; their own slot renders them again.
+    if (path.startsWith (factoryPrefix))
+        return path == factoryPrefix + juce::String (slot) && restoreFactorySample (slot);
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+    const juce::File file (path);
+    int used = -1;
+    return file.existsAsFile() && importSample (file, used, slot).isEmpty();
 }
 
 bool TorvinDrumsProcessor::loadProjectFile (const juce::File& file)

@@ -266,6 +266,12 @@ void TorvinDrumsProcessor::showStatus (const juce::String& text)
         onStatusMessage (text);
 }
 
+void TorvinDrumsProcessor::postStatus (const juce::String& text)
+{
+    const juce::ScopedLock state (stateLock);
+    pendingStatus = text;
+}
+
 void TorvinDrumsProcessor::timerCallback()
 {
     // A state restore on a host thread holds the lock; this tick's work waits for the next one.
@@ -278,6 +284,13 @@ void TorvinDrumsProcessor::timerCallback()
 
     if (engine.recorderState.load() == bx::RecorderState::finished)
         finishRecording();
+
+    // Kept until an editor can show it: a host restores its project before it opens one.
+    if (pendingStatus.isNotEmpty() && onStatusMessage)
+    {
+        showStatus (pendingStatus);
+        pendingStatus.clear();
+    }
 
     // Replaced samples are freed here, on the message thread, once no render can still read them.
     freeRetiredSamples (juce::Time::getMillisecondCounter());

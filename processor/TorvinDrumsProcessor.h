@@ -86,11 +86,23 @@ public:
         std::shared_ptr<bx::SampleData> sample;
     };
 
+    // What a loaded state named for a slot whose file could not be loaded: the slot plays
+    // nothing, and the next save writes this back.
+    struct MissingSample
+    {
+        juce::String path, name;
+        bool isEmpty() const { return path.isEmpty(); }
+    };
+
+    // Also forgets a missing sample the slot remembered.
     void setPoolSlot (int slot, std::shared_ptr<bx::SampleData> sample);
     void clearPoolSlot (int slot);
     // A shared copy of what slot holds (none for an empty slot or one out of range), taken under
     // poolLock: the editor reads the pool only through this.
     std::shared_ptr<const bx::SampleData> poolSample (int slot) const;
+    // The missing sample an empty slot remembers (empty for any other slot), under poolLock.
+    MissingSample missingPoolSample (int slot) const;
+    // The first slot that holds no sample and remembers none.
     int firstFreePoolSlot() const;
     // Empty on success, else the text to show; slotUsed receives the slot filled.
     juce::String importSample (const juce::File& file, int& slotUsed, int requestedSlot);
@@ -192,8 +204,21 @@ private:
 
     // Hands text to onStatusMessage when the editor has set it. Message thread only.
     void showStatus (const juce::String& text);
+    // Any thread: the timer shows text on its next tick once an editor has set onStatusMessage,
+    // after whatever the editor shows for the action that caused it. A later text replaces it.
+    void postStatus (const juce::String& text);
     // Links the engine to the map and reads "Controller.txt" when it exists.
     void openControllerLinks();
+    // Writes the links file: this instance's changes since it last read or wrote the file, applied
+    // to the file as it is now, so that links another instance wrote meanwhile stay; or, for a
+    // reset, the whole map. The map then holds what the file holds.
+    void writeControllerLinks (bool wholeMap);
+    // Renders and installs the built-in sample of slot 0, 1 or 2; false for any other slot.
+    bool restoreFactorySample (int slot);
+    // Empties slot and remembers what the state named for it.
+    void markPoolSampleMissing (int slot, MissingSample missing);
+    // A state's pool entry for slot: its file imported, or its built-in sample rendered again.
+    bool loadPoolEntry (int slot, const juce::String& path);
     // One parameter of knobsToSend per timer tick.
     void announceNextKnob();
 
@@ -214,14 +239,21 @@ private:
     int recordingCounter = 1;
     // Controls linked in the current learning pass: the timer (message thread).
     juce::Array<int> learnUsedControls;
+    // The links as this instance last read or wrote them in the file (message thread).
+    std::array<int, ControllerMap::kSize> linksInFile {};
+    // A text for the timer to show: postStatus, under stateLock.
+    juce::String pendingStatus;
 
     // Hosts may restore a state on their own thread while the timer runs on the message thread:
     // this serialises state save and restore with the timer and every change of the pool.
     // Never taken on the audio thread.
     juce::CriticalSection stateLock;
-    // Guards only the copying and writing of samplePool's references, so the editor never waits
-    // for a state load's file reading. Never taken on the audio thread; nothing is freed under it.
+    // Guards only the copying and writing of samplePool's references and missingSamples, so the
+    // editor never waits for a state load's file reading. Never taken on the audio thread; nothing
+    // is freed under it.
     mutable juce::CriticalSection poolLock;
+    // Per slot: written by readState and setPoolSlot under stateLock and poolLock.
+    std::array<MissingSample, bx::kPoolSlots> missingSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TorvinDrumsProcessor)
 };

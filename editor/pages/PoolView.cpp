@@ -53,8 +53,12 @@ juce::String PoolView::currentSignature() const
 {
     juce::String s;
     for (int i = 0; i < bx::kPoolSlots; ++i)
+    {
         if (const auto sample = ctx->processor->poolSample (i))
             s << i << sample->name;
+        else if (const auto missing = ctx->processor->missingPoolSample (i); ! missing.isEmpty())
+            s << i << "?" << missing.name;
+    }
     // The mark also depends on the track's model: switching it to a sample instrument (or away)
     // must show without anything else changing.
     s << "#" << ctx->selectedPoolSlot << "#" << playedSlot (*ctx) << (markedSlot (*ctx) >= 0 ? "s" : "");
@@ -95,11 +99,14 @@ void PoolView::paint (juce::Graphics& g)
         g.drawText (juce::String (i + 1).paddedLeft ('0', 2), r.getX() + 6, r.getY(), 18, r.getHeight(),
                     juce::Justification::centredLeft, false);
 
+        // A slot whose file a loaded project misses shows that file's name in red: it plays nothing.
         const auto sample = ctx->processor->poolSample (i);
+        const auto missing = sample == nullptr ? ctx->processor->missingPoolSample (i) : TorvinDrumsProcessor::MissingSample();
         g.setFont (nameFont);
-        g.setColour (sample != nullptr ? colours::text : colours::control.brighter (0.3f));
-        g.drawText (sample != nullptr ? sample->name : juce::String ("-"), r.getX() + 26, r.getY(),
-                    std::max (std::max (r.getWidth() - 12, 0) - 20, 0), r.getHeight(), juce::Justification::centredLeft, true);
+        g.setColour (sample != nullptr ? colours::text : ! missing.isEmpty() ? colours::red : colours::control.brighter (0.3f));
+        g.drawText (sample != nullptr ? sample->name : ! missing.isEmpty() ? missing.name : juce::String ("-"), r.getX() + 26,
+                    r.getY(), std::max (std::max (r.getWidth() - 12, 0) - 20, 0), r.getHeight(), juce::Justification::centredLeft,
+                    true);
     }
 }
 

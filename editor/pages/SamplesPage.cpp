@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "model/Instruments.h"
 #include "model/Params.h"
+#include "processor/DataFolder.h"
 #include "processor/TorvinDrumsProcessor.h"
 
 namespace bxui
@@ -33,7 +34,7 @@ SamplesPage::SamplesPage (UiContext* context) : Page (context)
 
     addSection ("SLOT", 908, 0, 432, 346, [c] { return "SLOT " + juce::String (c->selectedPoolSlot + 1); });
     addWidget (std::make_unique<WaveView> ([c] { return c->processor->poolSample (c->selectedPoolSlot); },
-                                           [] { return juce::String (emptySlotText); }),
+                                           [c] { return emptyText (c->processor->missingPoolSample (c->selectedPoolSlot).path); }),
                { 918, 24, 412, 112 });
 
     // The slot is taken at the click: the dialog may stay open while another slot is selected.
@@ -82,8 +83,25 @@ SamplesPage::SamplesPage (UiContext* context) : Page (context)
                      "as a stretched loop.",
                      1046, 150, resampleMode);
 
-    addText ("Recordings are also saved as WAV files in the Samples folder of Music/Kelvane Drums so projects can find them "
-             "again.",
+    addText ("Recordings are also saved as WAV files in the Samples folder of " + dataFolderName()
+                 + " so projects can find them again.",
              { 918, 290, 412, 50 }, 11.5f, false);
+}
+
+juce::String SamplesPage::emptyText (const juce::String& missingPath)
+{
+    if (missingPath.isEmpty())
+        return emptySlotText;
+    return "Missing file: " + missingPath + "\nThe slot plays nothing until the file is back and the project is loaded again, or "
+           + "another file is loaded here.";
+}
+
+juce::String SamplesPage::dataFolderName()
+{
+    const auto folder = bx::userDataFolder();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (folder.isAChildOf (home))
+        return "~/" + folder.getRelativePathFrom (home);
+    return folder == juce::File() ? juce::String ("the data folder") : folder.getFullPathName();
 }
 } // namespace bxui

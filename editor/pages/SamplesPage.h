@@ -18,6 +18,10 @@ public:
 
     static constexpr const char* emptySlotText =
         "Empty slot.\nLOAD a file, drop one on the window, or record into it with the buttons below.";
+    // The waveform's text for a slot without a sample: the missing file it waits for, if any.
+    static juce::String emptyText (const juce::String& missingPath);
+    // Where recordings go, as the page names it: "~/Music/Kelvane Drums" or "~/.config/Kelvane Drums".
+    static juce::String dataFolderName();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplesPage)

@@ -177,8 +177,9 @@ TEST (SamplesPage, ControlsInOrderWithTheirPlacesLabelsAndHelp)
         EXPECT_EQ (page.texts[i].fontHeight, 10.5f);
         EXPECT_TRUE (page.texts[i].bright);
     }
-    EXPECT_EQ (page.texts[2].text,
-               "Recordings are also saved as WAV files in the Samples folder of Music/Kelvane Drums so projects can find them again.");
+    // The test's home has no Music folder: recordings go to the application-data folder.
+    EXPECT_EQ (page.texts[2].text, "Recordings are also saved as WAV files in the Samples folder of ~/.config/Kelvane Drums so "
+                                   "projects can find them again.");
     EXPECT_EQ (page.texts[2].bounds, juce::Rectangle<int> (918, 290, 412, 50));
     EXPECT_EQ (page.texts[2].fontHeight, 11.5f);
     EXPECT_FALSE (page.texts[2].bright);
@@ -303,6 +304,40 @@ TEST (PoolView, TheSelectedCellIsOutlinedAndEmptySlotsShowADash)
     shot = bxtest::snapshot (*rig.root);
     EXPECT_FALSE (outlinedInAccent (shot, SamplesRig::cellInRoot (0)));
     EXPECT_TRUE (outlinedInAccent (shot, SamplesRig::cellInRoot (1)));
+}
+
+// A loaded project whose file is missing leaves its slot empty: the cell names the file in red,
+// the waveform says which file it waits for, and the track's sample choice says it is missing.
+TEST (PoolView, ASlotWaitingForAMissingFileShowsItsNameInRed)
+{
+    SamplesRig rig;
+    auto tree = rig.processor.writeState();
+    juce::ValueTree entry ("Sample");
+    entry.setProperty ("slot", 6, nullptr);
+    entry.setProperty ("path", "/gone/kick.wav", nullptr);
+    entry.setProperty ("name", "kick", nullptr);
+    tree.getChildWithName ("Pool").appendChild (entry, nullptr);
+    ASSERT_TRUE (rig.processor.readState (tree));
+    ASSERT_EQ (rig.processor.poolSample (6), nullptr);
+
+    rig.clickSlot (6);
+    rig.root->refreshAll();
+    const auto shot = bxtest::snapshot (*rig.root);
+    EXPECT_GT (bxtest::countNear (shot, nameArea (SamplesRig::cellInRoot (6)), bxui::colours::red, 40), 10);
+    EXPECT_EQ (bxtest::countNear (shot, nameArea (SamplesRig::cellInRoot (7)), bxui::colours::red, 40), 0);
+    EXPECT_EQ (rig.wave().shownSample, nullptr);
+    EXPECT_EQ (rig.wave().shownText, "Missing file: /gone/kick.wav\nThe slot plays nothing until the file is back and the "
+                                     "project is loaded again, or another file is loaded here.");
+    EXPECT_EQ (rig.ctx().paramText (0, TP::sample, 6.0f), "07 kick (missing)");
+
+    // Cleared, it is an empty slot again.
+    const auto before = rig.pool().signature;
+    rig.press (clear);
+    rig.root->refreshAll();
+    EXPECT_NE (rig.pool().signature, before);
+    EXPECT_EQ (bxtest::countNear (bxtest::snapshot (*rig.root), nameArea (SamplesRig::cellInRoot (6)), bxui::colours::red, 40), 0);
+    EXPECT_EQ (rig.ctx().paramText (0, TP::sample, 6.0f), "07 (empty)");
+    EXPECT_EQ (rig.wave().shownText, bxui::SamplesPage::emptySlotText);
 }
 
 TEST (PoolView, RepaintsOnlyWhenWhatItShowsChanged)

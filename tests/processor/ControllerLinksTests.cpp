@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include <sys/stat.h>
+
 using namespace bxtest;
 
 namespace
@@ -411,18 +413,86 @@ TEST_F (ControllerLinks, SavedFileIsCrLfTextThatTheNextProcessorReads)
                "cc74=1023 note36=4305 note37=4001 note38=4002 note39=4003 note40=4004 note41=4005 note42=4006 note43=4007");
 }
 
-TEST_F (ControllerLinks, NothingIsCreatedWithoutAMusicFolder)
+// Without a Music folder the links live in the application-data folder, and no Music folder is
+// made. Where they cannot be written at all, the timer says so and the links work from memory.
+TEST_F (ControllerLinks, WithoutAMusicFolderTheLinksGoToTheApplicationDataFolder)
 {
     if (! madeMusic)
         GTEST_SKIP() << "the Music folder existed before this test";
     ASSERT_TRUE (music.deleteRecursively());
-
-    TorvinDrumsProcessor p;
-    p.resetControllerLinks();
-    p.startLearning ({ 4300 });
-    p.handleControllerEvent (false, 20, 127);
-    EXPECT_EQ (p.controllerMap.ccTargets[20].load(), 4300);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kelvane Drums");
+    folder.deleteRecursively();
+    juce::StringArray messages;
+    {
+        ProcessorProbe p;
+        EXPECT_EQ (p.controllerFile, folder.getChildFile ("Controller.txt"));
+        p.onStatusMessage = [&messages] (const juce::String& text) { messages.add (text); };
+        p.startLearning ({ ControllerTarget::play });
+        p.handleControllerEvent (false, 20, 127);
+        p.timerCallback();
+    }
+    EXPECT_EQ (messages, juce::StringArray ("Linked CC 20 to PLAY."));
+    EXPECT_EQ (parsed (fileText (folder.getChildFile ("Controller.txt"))), "cc20=4300 " + kDefaultLinks);
     EXPECT_FALSE (music.exists());
+
+    // A file where the folder should be.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    messages.clear();
+    {
+        TorvinDrumsProcessor p;
+        p.onStatusMessage = [&messages] (const juce::String& text) { messages.add (text); };
+        p.startLearning ({ ControllerTarget::rec });
+        p.handleControllerEvent (false, 21, 127);
+        p.timerCallback();
+        EXPECT_EQ (p.controllerMap.ccTargets[21].load(), ControllerTarget::rec);
+    }
+    ASSERT_EQ (messages.size(), 2);
+    EXPECT_EQ (messages[0], "Linked CC 21 to REC.");
+    EXPECT_EQ (messages[1], "The controller links could not be saved to " + folder.getChildFile ("Controller.txt").getFullPathName() + ".");
+    EXPECT_TRUE (folder.deleteFile());
+}
+
+// Every open instance shares the one file: each write applies that instance's change to the
+// file as it is, so links learned in another instance stay.
+TEST_F (ControllerLinks, InstancesMergeTheirLinksIntoTheOneFile)
+{
+    ProcessorProbe a, b;
+    const auto learn = [] (TorvinDrumsProcessor& p, int target, int controller) {
+        p.startLearning ({ target });
+        p.handleControllerEvent (false, controller, 127);
+    };
+
+    learn (a, ControllerTarget::play, 20);
+    learn (b, ControllerTarget::rec, 21);
+    EXPECT_EQ (parsed (fileText (linksFile())), "cc20=4300 cc21=4301 " + kDefaultLinks);
+    EXPECT_EQ (linkedEntries (b.controllerMap), "cc20=4300 cc21=4301 " + kDefaultLinks); // b now has a's link
+
+    // A target keeps one source across instances: b moves PLAY to controller 22 while a, which
+    // has not read the file since, links FILL; a's own PLAY link is gone from the file.
+    learn (b, ControllerTarget::play, 22);
+    learn (a, ControllerTarget::fill, 23);
+    EXPECT_EQ (parsed (fileText (linksFile())), "cc21=4301 cc22=4300 cc23=4302 " + kDefaultLinks);
+    EXPECT_EQ (linkedEntries (a.controllerMap), "cc21=4301 cc22=4300 cc23=4302 " + kDefaultLinks);
+
+    // An unlink removes only what it unlinks; a note link edited by hand is merged the same way.
+    b.unlinkControllerTarget (ControllerTarget::rec);
+    a.controllerMap.noteTargets[36].store (ControllerTarget::nextPattern);
+    a.saveControllerMap();
+    EXPECT_EQ (parsed (fileText (linksFile())), "cc22=4300 cc23=4302 note36=4306 note37=4001 note38=4002 note39=4003 "
+                                                "note40=4004 note41=4005 note42=4006 note43=4007");
+
+    // The file is replaced whole, never written in place: a reader sees the old file or the new.
+    struct stat before = {}, after = {};
+    ASSERT_EQ (::stat (linksFile().getFullPathName().toRawUTF8(), &before), 0);
+    learn (b, ControllerTarget::previousTrack, 24);
+    ASSERT_EQ (::stat (linksFile().getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_NE (before.st_ino, after.st_ino);
+    EXPECT_EQ (linksFile().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+
+    // Forgetting every link forgets those of every instance.
+    a.resetControllerLinks();
+    EXPECT_EQ (parsed (fileText (linksFile())), kDefaultLinks);
 }
 
 TEST_F (ControllerLearning, PadsLinkInTurnWithTheirMessages)

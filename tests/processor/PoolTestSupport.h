@@ -32,6 +32,8 @@ struct TempHome
 
     juce::File music() const { return folder.getChildFile ("Music"); }
     juce::File dataFolder() const { return music().getChildFile ("Kelvane Drums"); }
+    // Where the data folder lies without a Music folder.
+    juce::File appDataFolder() const { return folder.getChildFile (".config/Kelvane Drums"); }
 
     juce::String previous;
     juce::File folder;

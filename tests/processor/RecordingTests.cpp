@@ -273,21 +273,34 @@ TEST_F (Recording, AFullPoolDropsTheSampleButKeepsTheFile)
     EXPECT_EQ (plain (0, bx::TrackParam::inst), before);
 }
 
-// Without a Music folder nothing is created; the recording still plays from memory, and the
-// message says that it is gone once the project is reloaded.
-TEST_F (Recording, WithoutAMusicFolderTheRecordingHasNoFile)
+// Without a Music folder the recording goes to the application-data folder, and no Music folder is
+// made. Where no folder can be made at all, the recording plays from memory and the message says
+// that it is gone once the project is reloaded.
+TEST_F (Recording, WithoutAMusicFolderTheRecordingGoesToTheApplicationDataFolder)
 {
     home.music().deleteRecursively();
     makeProcessor (false);
 
     finished (RM::recordInput, 5000, 44100.0);
     p->timerCallback();
-
+    const auto file = home.appDataFolder().getChildFile ("Samples/Recording 1.wav");
     ASSERT_NE (p->samplePool[3], nullptr);
-    EXPECT_EQ (p->samplePool[3]->name, "Recording 1");
-    EXPECT_TRUE (p->samplePool[3]->path.isEmpty());
-    EXPECT_EQ (p->samplePool[3]->samples.size(), 5000u);
-    EXPECT_EQ (messages, juce::StringArray ("Recording 1 is in slot 4 on track 1 until the project is reloaded: no Samples folder."));
+    EXPECT_EQ (p->samplePool[3]->path, file.getFullPathName());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (messages, juce::StringArray ("Recording 1 recorded into slot 4 and loaded on track 1"));
+    EXPECT_FALSE (home.music().exists());
+
+    // The config folder is a file: no folder for the recording.
+    ASSERT_TRUE (home.appDataFolder().getParentDirectory().deleteRecursively());
+    ASSERT_TRUE (home.appDataFolder().getParentDirectory().replaceWithText ("not a folder"));
+    messages.clear();
+    finished (RM::recordInput, 5000, 44100.0);
+    p->timerCallback();
+    ASSERT_NE (p->samplePool[4], nullptr);
+    EXPECT_EQ (p->samplePool[4]->name, "Recording 2");
+    EXPECT_TRUE (p->samplePool[4]->path.isEmpty());
+    EXPECT_EQ (p->samplePool[4]->samples.size(), 5000u);
+    EXPECT_EQ (messages, juce::StringArray ("Recording 2 is in slot 5 on track 1 until the project is reloaded: no Samples folder."));
     EXPECT_FALSE (home.music().exists());
 }
 

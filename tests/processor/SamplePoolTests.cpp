@@ -682,35 +682,49 @@ TEST (SamplePool, FactorySamplesAreNormalisedToNineTenths)
     EXPECT_TRUE (p.samplePool[9]->samples.empty());
 }
 
-TEST (DataFolder, LiesInTheMusicFolderAndIsMadeOnlyWhenNeeded)
+TEST (DataFolder, InTheMusicFolderOrElseTheApplicationDataFolderAndMadeOnlyWhenNeeded)
 {
     TempHome home;
-    EXPECT_EQ (bx::userDataFolder(), home.dataFolder());
+    const auto music = home.dataFolder();
+    const auto appData = home.appDataFolder();
 
-    // Constructing a processor (every plug-in scan) creates nothing, with or without Music.
+    // No Music folder: the application-data folder's. Constructing a processor (every plug-in
+    // scan) creates nothing.
+    EXPECT_EQ (bx::userDataFolder(), appData);
     {
         TorvinDrumsProcessor p;
     }
     EXPECT_FALSE (home.music().exists());
+    EXPECT_FALSE (appData.exists());
 
-    // A missing Music folder is never made, and so neither is anything inside it.
-    const auto samples = home.dataFolder().getChildFile ("Samples");
-    EXPECT_FALSE (bx::createDataFolder (samples));
+    // Made when asked for, the config folder with it; Music never.
+    EXPECT_TRUE (bx::createDataFolder (appData.getChildFile ("Samples")));
+    EXPECT_TRUE (appData.getChildFile ("Samples").isDirectory());
     EXPECT_FALSE (home.music().exists());
 
+    // Once made, it stays the one, also when a Music folder appears.
     ASSERT_TRUE (home.music().createDirectory().wasOk());
+    EXPECT_EQ (bx::userDataFolder(), appData);
+    ASSERT_TRUE (appData.deleteRecursively());
+
+    // With a Music folder: Music's, made only when asked for.
+    EXPECT_EQ (bx::userDataFolder(), music);
     {
         TorvinDrumsProcessor p;
     }
-    EXPECT_FALSE (home.dataFolder().exists());
+    EXPECT_FALSE (music.exists());
+    const auto samples = music.getChildFile ("Samples");
+    EXPECT_TRUE (bx::createDataFolder (samples));
+    EXPECT_TRUE (samples.isDirectory());
+    EXPECT_TRUE (bx::createDataFolder (music));
+    EXPECT_TRUE (bx::createDataFolder (samples)); // already there
+    // Both exist: Music's.
+    ASSERT_TRUE (appData.createDirectory().wasOk());
+    EXPECT_EQ (bx::userDataFolder(), music);
 
     // Only our own folders: nothing outside the data folder is made.
     EXPECT_FALSE (bx::createDataFolder (home.music().getChildFile ("Other")));
     EXPECT_FALSE (bx::createDataFolder (home.folder.getChildFile ("Kelvane Drums")));
+    EXPECT_FALSE (bx::createDataFolder (appData.getChildFile ("Samples")));
     EXPECT_FALSE (home.music().getChildFile ("Other").exists());
-
-    EXPECT_TRUE (bx::createDataFolder (samples));
-    EXPECT_TRUE (samples.isDirectory());
-    EXPECT_TRUE (bx::createDataFolder (home.dataFolder()));
-    EXPECT_TRUE (bx::createDataFolder (samples)); // already there
 }

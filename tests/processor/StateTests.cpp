@@ -519,26 +519,29 @@ TEST (ProcessorState, PoolEntriesOfAState)
             EXPECT_EQ (p.samplePool[(size_t) s], held[s]) << s;
     }
 
-    // Only slot 4 named: slots 3 and 5 to 63 are cleared, 0 to 2 are kept; entries without a
-    // slot or beyond the pool are skipped; "factory:" paths are never read.
-    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() }, { 1, "factory:1" }, { 2, "factory:9" } })));
+    // Only slots 1, 2 and 4 named: slots 3 and 5 to 63 are cleared, 0 is kept; entries without a
+    // slot or beyond the pool are skipped. "factory:" paths are never read from disk: slot 1
+    // keeps the built-in sample it holds; one that names another slot's plays nothing.
+    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() },
+                                          { 1, "factory:1" }, { 2, "factory:9" } })));
     EXPECT_EQ (p.samplePool[0], held[0]);
     EXPECT_EQ (p.samplePool[1], held[1]);
-    EXPECT_EQ (p.samplePool[2], held[2]);
-    for (int s = 3; s < bx::kPoolSlots; ++s)
+    for (int s = 2; s < bx::kPoolSlots; ++s)
     {
         EXPECT_EQ (p.samplePool[(size_t) s], nullptr) << s;
         EXPECT_EQ (p.engine.samples[s], nullptr) << s;
     }
+    EXPECT_EQ (p.missingPoolSample (2).path, "factory:9");
+    EXPECT_EQ (p.missingPoolSample (4).path, "factory:4");
     EXPECT_TRUE (p.engine.stopAllVoicesRequest.load());
 
-    // A file on a named slot is imported, once; a missing file leaves the slot as it was.
+    // A file on a named slot is imported, once; a slot whose file is missing plays nothing.
     fill();
     const auto files = withPool ({ { 7, kick.getFullPathName() }, { 8, snare.getFullPathName() }, { 5, "/no/such/file.wav" }, { 6, "relative/kick.wav" } });
     ASSERT_TRUE (p.readState (files));
     ASSERT_NE (p.samplePool[7], nullptr);
     ASSERT_NE (p.samplePool[8], nullptr);
-    EXPECT_EQ (p.samplePool[5], held[5]);
+    EXPECT_EQ (p.samplePool[5], nullptr);
     EXPECT_EQ (p.samplePool[6], nullptr);
     EXPECT_EQ (p.samplePool[3], nullptr);
     EXPECT_EQ (p.samplePool[7]->name, "kick");
@@ -551,6 +554,91 @@ TEST (ProcessorState, PoolEntriesOfAState)
     const auto kickSample = p.samplePool[7];
     ASSERT_TRUE (p.readState (files));
     EXPECT_EQ (p.samplePool[7], kickSample);
+}
+
+// A slot whose file is gone must never play the previous project's sample, nor lose the
+// project's reference to the file: it plays nothing, the next save writes the reference back as
+// it was loaded, and the display names the file.
+TEST (ProcessorState, ASlotWhoseFileIsMissingPlaysNothingAndKeepsItsReference)
+{
+    TempFolder temp;
+    const auto kick = writeWav (temp.folder.getChildFile ("kick.wav"), 1, 2000);
+    const auto snare = writeWav (temp.folder.getChildFile ("snare.wav"), 1, 1000);
+    juce::MemoryBlock state;
+    {
+        TorvinDrumsProcessor source;
+        int used = -1;
+        ASSERT_EQ (source.importSample (kick, used, 4), "");
+        ASSERT_EQ (source.importSample (snare, used, 6), "");
+        state = stateOf (source);
+    }
+    ASSERT_TRUE (kick.deleteFile());
+    ASSERT_TRUE (snare.replaceWithText ("no longer audio"));
+
+    // The previous project had samples of its own in those slots, and slot 1's built-in is gone.
+    TorvinDrumsProcessor p;
+    juce::StringArray messages;
+    p.onStatusMessage = [&messages] (const juce::String& text) { messages.add (text); };
+    for (int slot : { 1, 4, 6 })
+        p.setPoolSlot (slot, dummySample ("/other/project/" + juce::String (slot) + ".wav"));
+    ASSERT_TRUE (applyBytes (p, state));
+
+    for (int slot : { 4, 6 })
+    {
+        EXPECT_EQ (p.poolSample (slot), nullptr) << slot;
+        EXPECT_EQ (p.engine.samples[slot], nullptr) << slot;
+    }
+    EXPECT_EQ (p.missingPoolSample (4).path, kick.getFullPathName());
+    EXPECT_EQ (p.missingPoolSample (4).name, "kick");
+    EXPECT_EQ (p.missingPoolSample (6).name, "snare");
+    EXPECT_TRUE (p.missingPoolSample (5).isEmpty());
+    // The built-in sample the state names is rendered again in its own slot.
+    ASSERT_NE (p.poolSample (1), nullptr);
+    EXPECT_EQ (p.poolSample (1)->name, "Factory Hit");
+    EXPECT_EQ (p.poolSample (1)->path, "factory:1");
+
+    // Saved again, the state is the one loaded.
+    EXPECT_EQ (stateOf (p), state);
+
+    // Shown on the timer's next tick, once an editor listens, after what the editor itself shows.
+    EXPECT_TRUE (messages.isEmpty());
+    p.timerCallback();
+    EXPECT_EQ (messages, juce::StringArray ("Couldn't load 2 samples, the first kick.wav into slot 5: the files are missing or "
+                                            "unreadable."));
+
+    // Such a slot is not free; a sample put there or a clear forgets the reference.
+    int used = -1;
+    const auto other = writeWav (temp.folder.getChildFile ("other.wav"), 1, 500);
+    for (int slot = 7; slot < bx::kPoolSlots; ++slot)
+        p.setPoolSlot (slot, dummySample ("factory:" + juce::String (slot)));
+    ASSERT_EQ (p.importSample (other, used, -1), "");
+    EXPECT_EQ (used, 3);
+    ASSERT_EQ (p.importSample (other, used, -1), "");
+    EXPECT_EQ (used, 5);
+    EXPECT_EQ (p.firstFreePoolSlot(), -1);
+    p.clearPoolSlot (6);
+    EXPECT_TRUE (p.missingPoolSample (6).isEmpty());
+    EXPECT_EQ (p.firstFreePoolSlot(), 6);
+
+    // With its file back, the next load plays it; one missing file is named alone.
+    ASSERT_TRUE (writeWav (kick, 1, 2000).existsAsFile());
+    messages.clear();
+    auto tree = bx::readBoundedValueTree (state.getData(), state.getSize());
+    auto pool = tree.getChildWithName ("Pool");
+    pool.getChildWithProperty ("slot", 6).setProperty ("path", "C:\\Samples\\snare.wav", nullptr);
+    ASSERT_TRUE (p.readState (tree));
+    ASSERT_NE (p.poolSample (4), nullptr);
+    EXPECT_EQ (p.poolSample (4)->path, kick.getFullPathName());
+    EXPECT_TRUE (p.missingPoolSample (4).isEmpty());
+    EXPECT_EQ (p.missingPoolSample (6).path, "C:\\Samples\\snare.wav");
+    p.timerCallback();
+    EXPECT_EQ (messages, juce::StringArray ("Couldn't load snare.wav into slot 7: the file is missing or unreadable."));
+
+    // A state that does not name the slot forgets its reference.
+    pool.removeChild (pool.getChildWithProperty ("slot", 6), nullptr);
+    ASSERT_TRUE (p.readState (tree));
+    EXPECT_TRUE (p.missingPoolSample (6).isEmpty());
+    EXPECT_EQ (p.firstFreePoolSlot(), 3);
 }
 
 TEST (ProcessorState, NewProjectResetsEverythingButTheSelectionPoolAndClipboards)
