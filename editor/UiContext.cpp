@@ -336,9 +336,11 @@ juce::String UiContext::paramText (int track, int param, float value) const
         case bx::TrackParam::sample:
         {
             const int slot = juce::jlimit (0, bx::kPoolSlots - 1, c);
-            const auto sample = processor->poolSample (slot);
-            const auto missing = processor->missingPoolSample (slot);
-            const auto name = sample != nullptr ? sample->name : missing.isEmpty() ? juce::String ("(empty)") : missing.name + " (missing)";
+            juce::String name ("(empty)");
+            if (const auto sample = processor->poolSample (slot))
+                name = sample->name;
+            else if (const auto missing = processor->missingPoolSample (slot); ! missing.isEmpty())
+                name = missing.name + " (missing)";
             return juce::String (c + 1).paddedLeft ('0', 2) + " " + name;
         }
         case bx::TrackParam::layinst:

@@ -103,7 +103,6 @@ void parseLine (ControllerMap& map, const char* begin, const char* end) noexcept
         map.noteTargets[number].store ((int) target);
 }
 
-
 void parseLines (ControllerMap& map, const char* begin, const char* end) noexcept
 {
     // LF, CR and CR LF all end a line; the empty line between CR and LF is skipped as malformed.

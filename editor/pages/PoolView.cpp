@@ -100,13 +100,22 @@ void PoolView::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, false);
 
         // A slot whose file a loaded project misses shows that file's name in red: it plays nothing.
-        const auto sample = ctx->processor->poolSample (i);
-        const auto missing = sample == nullptr ? ctx->processor->missingPoolSample (i) : TorvinDrumsProcessor::MissingSample();
+        juce::String name ("-");
+        auto colour = colours::control.brighter (0.3f);
+        if (const auto sample = ctx->processor->poolSample (i))
+        {
+            name = sample->name;
+            colour = colours::text;
+        }
+        else if (const auto missing = ctx->processor->missingPoolSample (i); ! missing.isEmpty())
+        {
+            name = missing.name;
+            colour = colours::red;
+        }
         g.setFont (nameFont);
-        g.setColour (sample != nullptr ? colours::text : ! missing.isEmpty() ? colours::red : colours::control.brighter (0.3f));
-        g.drawText (sample != nullptr ? sample->name : ! missing.isEmpty() ? missing.name : juce::String ("-"), r.getX() + 26,
-                    r.getY(), std::max (std::max (r.getWidth() - 12, 0) - 20, 0), r.getHeight(), juce::Justification::centredLeft,
-                    true);
+        g.setColour (colour);
+        g.drawText (name, r.getX() + 26, r.getY(), std::max (std::max (r.getWidth() - 12, 0) - 20, 0), r.getHeight(),
+                    juce::Justification::centredLeft, true);
     }
 }
 

@@ -162,7 +162,8 @@ void writeControllerTexts (const juce::File& folder)
     save (folder, "truncated", bytes, 300);
 
     // Bytes as they are: a byte-order mark, then lines of every kind the reader skips or keeps.
-    const std::string odd = "\xEF\xBB\xBF" "cc 7 3001\n"
+    const std::string odd = "\xEF\xBB\xBF"
+                            "cc 7 3001\n"
                             "note 60 4000\r"
                             "cc  7 3001\r\n"
                             "cc 128 3001\r\n"

@@ -1,7 +1,7 @@
 // The built VST3 bundle, loaded and driven through JUCE's own VST3 hosting code.
 
 #include "HostPaths.h"
-#include "support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "support/Display.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -238,7 +238,7 @@ TEST (ControllerFile, ParserSkipsWhatIsNotALink)
         { "CC 3 4000", "" },
         { "cc x 1000", "cc0=1000" }, // no digits read as 0
         { "cc 12abc 1000", "cc12=1000" },
-        { "cc 007 +5", "cc7=5" },     // a sign may lead either number
+        { "cc 007 +5", "cc7=5" }, // a sign may lead either number
         { "cc +74 1000", "cc74=1000" },
         { "cc +-74 1000", "cc0=1000" }, // one sign, then no digits
         { "cc -0 1000", "cc0=1000" },

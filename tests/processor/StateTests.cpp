@@ -522,8 +522,7 @@ TEST (ProcessorState, PoolEntriesOfAState)
     // Only slots 1, 2 and 4 named: slots 3 and 5 to 63 are cleared, 0 is kept; entries without a
     // slot or beyond the pool are skipped. "factory:" paths are never read from disk: slot 1
     // keeps the built-in sample it holds; one that names another slot's plays nothing.
-    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() },
-                                          { 1, "factory:1" }, { 2, "factory:9" } })));
+    ASSERT_TRUE (p.readState (withPool ({ { 4, "factory:4" }, { 70, kick.getFullPathName() }, { {}, kick.getFullPathName() }, { 1, "factory:1" }, { 2, "factory:9" } })));
     EXPECT_EQ (p.samplePool[0], held[0]);
     EXPECT_EQ (p.samplePool[1], held[1]);
     for (int s = 2; s < bx::kPoolSlots; ++s)
