@@ -13,13 +13,10 @@ namespace bxui
 {
 namespace
 {
-constexpr int resampleMode = 1;
-constexpr int inputMode = 0;
-
 // The recorder is busy with a recording of this mode (armed, running or being stored).
 bool isRecording (const bx::Engine& engine, int mode)
 {
-    return engine.recorderState.load() != 0 && engine.recorderMode.load() == mode;
+    return engine.recorderState.load() != bx::RecorderState::idle && engine.recorderMode.load() == mode;
 }
 } // namespace
 
@@ -66,9 +63,9 @@ SamplesPage::SamplesPage (UiContext* context) : Page (context)
         auto* b = addButton (label, help, x, 254, width, [&engine, processor, mode] {
             // Either button stops a recording of either kind; a finished one being stored is left alone.
             const int state = engine.recorderState.load();
-            if (state == 0)
+            if (state == bx::RecorderState::idle)
                 processor->startRecording (mode);
-            else if (state == 1 || state == 2)
+            else if (state == bx::RecorderState::armed || state == bx::RecorderState::recording)
                 processor->stopRecording();
         });
         b->isOn = [&engine, mode] { return isRecording (engine, mode); };
@@ -77,11 +74,11 @@ SamplesPage::SamplesPage (UiContext* context) : Page (context)
     addRecordButton ("SAMPLE INPUT",
                      "Records the audio input. It starts when sound arrives; press again to stop. The take lands in the first "
                      "free slot and on the selected track.",
-                     918, 120, inputMode);
+                     918, 120, bx::RecorderMode::recordInput);
     addRecordButton ("RESAMPLE PATTERN",
                      "Records one pattern of the master output (with effects), starting on the next pattern start, and loads it "
                      "as a stretched loop.",
-                     1046, 150, resampleMode);
+                     1046, 150, bx::RecorderMode::resample);
 
     addText ("Recordings are also saved as WAV files in the Samples folder of " + dataFolderName()
                  + " so projects can find them again.",

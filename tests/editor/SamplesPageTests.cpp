@@ -550,39 +550,39 @@ TEST (SamplesPage, SamplingButtonsFollowTheRecorderAndEitherStopsEither)
     // Armed, then disarmed before the pattern start: the next render returns to idle.
     rig.processor.prepareToPlay (48000.0, 256);
     rig.press (resample);
-    EXPECT_EQ (e.recorderState.load(), 1);
-    EXPECT_EQ (e.recorderMode.load(), 1);
+    EXPECT_EQ (e.recorderState.load(), bx::RecorderState::armed);
+    EXPECT_EQ (e.recorderMode.load(), bx::RecorderMode::resample);
     shows ("SAMPLE INPUT", false, "STOP", true);
     rig.press (resample);
     EXPECT_TRUE (e.stopRecordingRequest.load());
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
     rig.processor.processBlock (audio, midi);
-    EXPECT_EQ (e.recorderState.load(), 0);
+    EXPECT_EQ (e.recorderState.load(), bx::RecorderState::idle);
     shows ("SAMPLE INPUT", false, "RESAMPLE PATTERN", false);
 
     // An input recording running: RESAMPLE PATTERN stays as it is and stops it.
     rig.press (sampleInput);
-    EXPECT_EQ (e.recorderMode.load(), 0);
-    e.recorderState.store (2);
+    EXPECT_EQ (e.recorderMode.load(), bx::RecorderMode::recordInput);
+    e.recorderState.store (bx::RecorderState::recording);
     shows ("STOP", true, "RESAMPLE PATTERN", false);
     rig.press (resample);
     EXPECT_TRUE (e.stopRecordingRequest.load());
-    EXPECT_EQ (e.recorderMode.load(), 0);
+    EXPECT_EQ (e.recorderMode.load(), bx::RecorderMode::recordInput);
 
     // Finished but not yet stored: neither button does anything.
-    e.recorderState.store (3);
+    e.recorderState.store (bx::RecorderState::finished);
     e.stopRecordingRequest.store (false);
     for (auto b : { sampleInput, resample })
     {
         rig.press (b);
-        EXPECT_EQ (e.recorderState.load(), 3);
+        EXPECT_EQ (e.recorderState.load(), bx::RecorderState::finished);
         EXPECT_FALSE (e.stopRecordingRequest.load());
-        EXPECT_EQ (e.recorderMode.load(), 0);
+        EXPECT_EQ (e.recorderMode.load(), bx::RecorderMode::recordInput);
     }
     shows ("STOP", true, "RESAMPLE PATTERN", false);
     EXPECT_TRUE (rig.ctx().message.isEmpty());
-    e.recorderState.store (0);
+    e.recorderState.store (bx::RecorderState::idle);
 }
 
 TEST (SamplesPage, DrawsOverTheFaceplate)
