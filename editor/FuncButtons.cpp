@@ -171,7 +171,7 @@ FuncButtons::ClearTarget FuncButtons::currentClearTarget() const
     target.track = ctx->selectedTrack();
     target.pattern = ctx->currentPattern();
     target.step = ctx->pickedStep >= 0 && ctx->pickedStep < bx::kNumSteps ? ctx->pickedStep : -1;
-    target.generation = ctx->processor->stateGeneration.load();
+    target.generation = ctx->projectGeneration();
     return target;
 }
 
@@ -191,8 +191,7 @@ void FuncButtons::handleClearResult (int result, const ClearTarget& target)
 {
     if (result < clearStepLocksItem || result > clearPatternItem)
         return;
-    // A project loaded while the menu was open is not the one its items named.
-    if (target.generation != ctx->processor->stateGeneration.load())
+    if (! ctx->isSameProject (target.generation))
         return;
 
     auto& project = *ctx->processor->project;

@@ -95,7 +95,8 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
         case patternMode:
             if (menu)
             {
-                showMenu (*this, buildPatternMenu (n), [this, n] (int result) { handlePatternMenuResult (n, result); });
+                showMenu (*this, buildPatternMenu (n),
+                          [this, n, generation = ctx->projectGeneration()] (int result) { handlePatternMenuResult (n, result, generation); });
                 return;
             }
             processor.selectPattern (n);
@@ -106,7 +107,8 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
         case kitMode:
             if (menu)
             {
-                showMenu (*this, buildKitMenu (n), [this, n] (int result) { handleKitMenuResult (n, result); });
+                showMenu (*this, buildKitMenu (n),
+                          [this, n, generation = ctx->projectGeneration()] (int result) { handleKitMenuResult (n, result, generation); });
                 return;
             }
             processor.selectKit (n);
@@ -170,8 +172,10 @@ juce::PopupMenu PadGrid::buildPatternMenu (int pad) const
     return menu;
 }
 
-void PadGrid::handlePatternMenuResult (int pad, int result)
+void PadGrid::handlePatternMenuResult (int pad, int result, int generation)
 {
+    if (! ctx->isSameProject (generation))
+        return;
     const int n = clampPad (pad);
     auto& processor = *ctx->processor;
     switch (result)
@@ -223,8 +227,10 @@ juce::PopupMenu PadGrid::buildKitMenu (int pad) const
     return menu;
 }
 
-void PadGrid::handleKitMenuResult (int pad, int result)
+void PadGrid::handleKitMenuResult (int pad, int result, int generation)
 {
+    if (! ctx->isSameProject (generation))
+        return;
     const int n = clampPad (pad);
     if (result == useAsYItem)
         ctx->engine->kitY.exchange (n);

@@ -80,10 +80,12 @@ public:
     // Switches step n of the selected track on or off, and warns when it lies past the length.
     void toggleStep (int n, bool on);
 
+    // The menus' results act only on the project the menu was built on (`generation`, see
+    // UiContext::projectGeneration).
     juce::PopupMenu buildPatternMenu (int pad) const;
-    void handlePatternMenuResult (int pad, int result);
+    void handlePatternMenuResult (int pad, int result, int generation);
     juce::PopupMenu buildKitMenu (int pad) const;
-    void handleKitMenuResult (int pad, int result);
+    void handleKitMenuResult (int pad, int result, int generation);
 
     // The pad mode, clamped.
     int mode() const;

@@ -176,6 +176,16 @@ int UiContext::currentPattern() const
     return juce::jlimit (0, bx::kNumPatterns - 1, engine->currentPattern.load());
 }
 
+int UiContext::projectGeneration() const
+{
+    return processor->stateGeneration.load();
+}
+
+bool UiContext::isSameProject (int generation) const
+{
+    return generation == projectGeneration();
+}
+
 float UiContext::liveTrackValue (int track, int param) const
 {
     const int index = juce::jlimit (0, bx::kNumTracks - 1, track) * bx::kNumTrackParams

@@ -64,6 +64,11 @@ public:
     // Engine indices as the editor uses them: clamped.
     int selectedTrack() const;
     int currentPattern() const;
+    // The loaded project's generation (it moves on every state load and new project). A menu takes
+    // it when it is built and acts on its result only while isSameProject says so: its items named
+    // the project of then.
+    int projectGeneration() const;
+    bool isSameProject (int generation) const;
     // Live plain values of track parameter p on track t, and of global parameter g.
     float liveTrackValue (int track, int param) const;
     float liveGlobalValue (int index) const;

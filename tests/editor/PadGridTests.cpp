@@ -290,26 +290,26 @@ TEST (PadGrid, PatternMenuCopiesPastesClearsAndChains)
 
     // Copy pattern 2 (a starter beat) onto pattern 31, then clear pattern 2.
     const auto source = rig.pattern (1);
-    grid.handlePatternMenuResult (1, PadGrid::copyPatternItem);
+    grid.handlePatternMenuResult (1, PadGrid::copyPatternItem, ctx.projectGeneration());
     EXPECT_TRUE (entryWithId (bxtest::entries (grid.buildPatternMenu (6)), PadGrid::pastePatternItem)->enabled);
-    grid.handlePatternMenuResult (30, PadGrid::pastePatternItem);
+    grid.handlePatternMenuResult (30, PadGrid::pastePatternItem, ctx.projectGeneration());
     EXPECT_EQ (std::memcmp (&rig.pattern (30), &source, sizeof (bx::Pattern)), 0);
-    grid.handlePatternMenuResult (1, PadGrid::clearPatternItem);
+    grid.handlePatternMenuResult (1, PadGrid::clearPatternItem, ctx.projectGeneration());
     EXPECT_FALSE (PadGrid::scanPattern (ctx, 1));
     EXPECT_TRUE (PadGrid::scanPattern (ctx, 30));
 
     // Clearing the current pattern reaches the cached track at once.
     rig.projectStep (2).trig = 1;
     rig.root->refreshAll();
-    grid.handlePatternMenuResult (0, PadGrid::clearPatternItem);
+    grid.handlePatternMenuResult (0, PadGrid::clearPatternItem, ctx.projectGeneration());
     EXPECT_EQ (ctx.trackCache.steps[2].trig, 0);
 
     // The chain: an empty chain starts with the current pattern.
     rig.engine().currentPattern.store (2);
-    grid.handlePatternMenuResult (7, PadGrid::addToChainItem);
+    grid.handlePatternMenuResult (7, PadGrid::addToChainItem, ctx.projectGeneration());
     EXPECT_EQ (processor.getChain(), (juce::Array<int> { 2, 7 }));
     EXPECT_EQ (ctx.message, "Chain: 2 patterns");
-    grid.handlePatternMenuResult (11, PadGrid::addToChainItem);
+    grid.handlePatternMenuResult (11, PadGrid::addToChainItem, ctx.projectGeneration());
     EXPECT_EQ (processor.getChain(), (juce::Array<int> { 2, 7, 11 }));
     EXPECT_EQ (ctx.message, "Chain: 3 patterns");
 
@@ -317,16 +317,16 @@ TEST (PadGrid, PatternMenuCopiesPastesClearsAndChains)
     for (int i = 0; i < bx::kMaxSongSlots; ++i)
         full.add (i % 5);
     processor.setChain (full);
-    grid.handlePatternMenuResult (40, PadGrid::addToChainItem);
+    grid.handlePatternMenuResult (40, PadGrid::addToChainItem, ctx.projectGeneration());
     EXPECT_EQ (processor.getChain(), full) << "a chain of 32 stays at 32";
     EXPECT_EQ (ctx.message, "Chain: 32 patterns");
 
-    grid.handlePatternMenuResult (40, PadGrid::clearChainItem);
+    grid.handlePatternMenuResult (40, PadGrid::clearChainItem, ctx.projectGeneration());
     EXPECT_TRUE (processor.getChain().isEmpty());
 
     // A dismissed menu changes nothing but still re-reads the track.
     rig.projectStep (6).trig = 1;
-    grid.handlePatternMenuResult (3, 0);
+    grid.handlePatternMenuResult (3, 0, ctx.projectGeneration());
     EXPECT_EQ (ctx.trackCache.steps[6].trig, 1);
     EXPECT_TRUE (processor.getChain().isEmpty());
 }
@@ -497,16 +497,16 @@ TEST (PadGrid, KitPadsSelectKitsAndShowXAndY)
     EXPECT_EQ (entryWithId (menu, PadGrid::useAsYItem)->text, "Use as Y (morph target)");
     EXPECT_FALSE (entryWithId (menu, PadGrid::pasteKitItem)->enabled) << "nothing copied yet";
 
-    rig.grid().handleKitMenuResult (6, PadGrid::useAsYItem);
+    rig.grid().handleKitMenuResult (6, PadGrid::useAsYItem, ctx.projectGeneration());
     EXPECT_EQ (rig.engine().kitY.load(), 6);
-    rig.grid().handleKitMenuResult (6, PadGrid::copyKitItem);
+    rig.grid().handleKitMenuResult (6, PadGrid::copyKitItem, ctx.projectGeneration());
     ASSERT_NE (processor.kitClipboard, nullptr);
     EXPECT_TRUE (entryWithId (bxtest::entries (rig.grid().buildKitMenu (6)), PadGrid::pasteKitItem)->enabled);
-    rig.grid().handleKitMenuResult (20, PadGrid::pasteKitItem);
+    rig.grid().handleKitMenuResult (20, PadGrid::pasteKitItem, ctx.projectGeneration());
     EXPECT_EQ (processor.getKitName (20), processor.getKitName (6));
     EXPECT_EQ (std::memcmp (processor.project->kits[20].values, processor.project->kits[6].values, sizeof (bx::Kit::values)), 0);
     const auto message = ctx.message;
-    rig.grid().handleKitMenuResult (21, 0);
+    rig.grid().handleKitMenuResult (21, 0, ctx.projectGeneration());
     EXPECT_EQ (rig.engine().kitY.load(), 6);
     EXPECT_EQ (ctx.message, message) << "the kit menu posts nothing";
 }
@@ -704,8 +704,9 @@ TEST (PadGrid, AMenuResultAfterTheGridOrTheEditorIsGoneDoesNothing)
     const auto before = rig.pattern (1);
     const int kitY = rig.engine().kitY.load();
     auto* grid = &rig.grid();
-    auto latePattern = bxui::whileAlive (*grid, [grid] (int r) { grid->handlePatternMenuResult (1, r); });
-    auto lateKit = bxui::whileAlive (*grid, [grid] (int r) { grid->handleKitMenuResult (9, r); });
+    const int generation = rig.ctx().projectGeneration();
+    auto latePattern = bxui::whileAlive (*grid, [grid, generation] (int r) { grid->handlePatternMenuResult (1, r, generation); });
+    auto lateKit = bxui::whileAlive (*grid, [grid, generation] (int r) { grid->handleKitMenuResult (9, r, generation); });
     rig.root.reset(); // the editor closes with both menus open
     latePattern (PadGrid::clearPatternItem);
     lateKit (PadGrid::useAsYItem);
@@ -715,10 +716,70 @@ TEST (PadGrid, AMenuResultAfterTheGridOrTheEditorIsGoneDoesNothing)
     // The grid alone going is enough.
     bxtest::FaceplateRig other;
     auto loose = std::make_unique<PadGrid> (&other.ctx());
-    auto late = bxui::whileAlive (*loose, [g = loose.get()] (int r) { g->handlePatternMenuResult (1, r); });
+    auto late = bxui::whileAlive (*loose, [g = loose.get(), opened = other.ctx().projectGeneration()] (int r) {
+        g->handlePatternMenuResult (1, r, opened);
+    });
     loose.reset();
     late (PadGrid::clearPatternItem);
     EXPECT_TRUE (PadGrid::scanPattern (other.ctx(), 1));
+}
+
+// A menu's items name the project it was opened on: a new project or a state loaded while it
+// was open takes none of its results.
+TEST (PadGrid, AMenuResultAfterAProjectLoadDoesNothing)
+{
+    PadRig rig;
+    auto& ctx = rig.ctx();
+    auto& grid = rig.grid();
+    auto& processor = rig.processor;
+    processor.setChain ({ 1, 2 });
+    rig.engine().kitY.store (0);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.copyPattern (1); // a starter beat
+    processor.copyKit (6);
+
+    // Everything a pad menu result can change.
+    const auto everything = [&] {
+        juce::MemoryBlock bytes (processor.project.get(), sizeof (bx::Project));
+        bytes.append (processor.patternClipboard.get(), sizeof (bx::Pattern));
+        bytes.append (processor.kitClipboard.get(), sizeof (bx::Kit));
+        const int kitY = rig.engine().kitY.load();
+        bytes.append (&kitY, sizeof (kitY));
+        return bytes;
+    };
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        { "new project", [&] { processor.newProject(); } },
+        { "state load", [&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); } },
+    };
+    const std::pair<const char*, std::function<void (int)>> results[] = {
+        { "Copy", [&] (int g) { grid.handlePatternMenuResult (30, PadGrid::copyPatternItem, g); } },
+        { "Paste", [&] (int g) { grid.handlePatternMenuResult (30, PadGrid::pastePatternItem, g); } },
+        { "Clear", [&] (int g) { grid.handlePatternMenuResult (1, PadGrid::clearPatternItem, g); } },
+        { "Add to the chain", [&] (int g) { grid.handlePatternMenuResult (7, PadGrid::addToChainItem, g); } },
+        { "Clear the chain", [&] (int g) { grid.handlePatternMenuResult (7, PadGrid::clearChainItem, g); } },
+        { "Use as Y", [&] (int g) { grid.handleKitMenuResult (9, PadGrid::useAsYItem, g); } },
+        { "Copy kit", [&] (int g) { grid.handleKitMenuResult (9, PadGrid::copyKitItem, g); } },
+        { "Paste kit", [&] (int g) { grid.handleKitMenuResult (20, PadGrid::pasteKitItem, g); } },
+    };
+    for (const auto& [loadName, load] : loads)
+        for (const auto& [item, result] : results)
+        {
+            SCOPED_TRACE (juce::String (loadName) + ", " + item);
+            processor.copyPattern (1);
+            processor.copyKit (6);
+            const int opened = ctx.projectGeneration();
+            load();
+            const auto loaded = everything();
+            result (opened);
+            EXPECT_TRUE (everything() == loaded);
+            // The same result on a menu opened now does act (the chain of a new project is empty).
+            if (! (std::string (loadName) == "new project" && std::string (item) == "Clear the chain"))
+            {
+                result (ctx.projectGeneration());
+                EXPECT_FALSE (everything() == loaded) << "the case shows nothing";
+            }
+        }
 }
 
 TEST (PadGrid, DrawsEveryMode)
