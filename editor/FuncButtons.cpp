@@ -153,12 +153,8 @@ void FuncButtons::press (int button, const juce::ModifierKeys& mods)
             break;
 
         case playButton:
-        {
-            const bool wasOn = engine.playRequested.load();
-            if (engine.playRequested.exchange (! wasOn))
-                engine.stopAllVoicesRequest.store (true);
+            processor.togglePlay();
             break;
-        }
 
         default:
             break;

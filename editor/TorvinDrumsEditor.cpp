@@ -1,6 +1,5 @@
 #include "editor/TorvinDrumsEditor.h"
 
-#include "engine/Engine.h"
 #include "processor/TorvinDrumsProcessor.h"
 
 namespace
@@ -37,12 +36,9 @@ bool TorvinDrumsEditor::keyPressed (const juce::KeyPress& key)
     if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
 
-    auto& engine = processor.engine;
     if (key.getKeyCode() == juce::KeyPress::spaceKey)
     {
-        const bool wasOn = engine.playRequested.load();
-        if (engine.playRequested.exchange (! wasOn))
-            engine.stopAllVoicesRequest.store (true);
+        processor.togglePlay();
         return true;
     }
     if (key.getKeyCode() != juce::KeyPress::escapeKey)

@@ -188,10 +188,7 @@ void TorvinDrumsProcessor::applyControllerLink (int target, bool isNote, int val
     }
     else if (target == play)
     {
-        const bool wasOn = engine.playRequested.load();
-        engine.playRequested.store (! wasOn);
-        if (wasOn)
-            engine.stopAllVoicesRequest.store (true);
+        togglePlay();
     }
     else if (target == rec)
     {

@@ -30,6 +30,13 @@ void setWithGesture (juce::RangedAudioParameter& parameter, float value)
 }
 } // namespace
 
+void TorvinDrumsProcessor::togglePlay()
+{
+    const bool wasOn = engine.playRequested.load();
+    if (engine.playRequested.exchange (! wasOn))
+        engine.stopAllVoicesRequest.store (true);
+}
+
 bx::Song TorvinDrumsProcessor::getSong (int song)
 {
     const int index = juce::jlimit (0, bx::kNumSongs - 1, song);

@@ -118,6 +118,9 @@ public:
     void finishRecording();
 
     // Editing interface --------------------------------------------------------------------
+    // PLAY (the Space key, the PLAY button, a linked controller): starts the sequencer, or stops
+    // it and silences every voice.
+    void togglePlay();
     bx::Song getSong (int song);
     juce::Array<int> getChain();
     void setChain (const juce::Array<int>& entries);
