@@ -11,8 +11,8 @@ Root::Root (TorvinDrumsProcessor& owner)
 {
     lcd.getProperties().set ("help", "Display: pattern, kit, tempo and the value of whatever you're turning.");
     xfader.getProperties().set ("help", XFader::helpText);
-    // The pad grid, track strip, function buttons and page host are built here, in
-    // that order, each with its hover help.
+    // The pad grid and the function buttons set their help while hovered, the pages' controls
+    // carry their own.
     strip.getProperties().set ("help", "Track buttons: click to select a track and hear it. Right-click (or MUTE + click) "
                                        "mutes it. The bars below are each track's level.");
 
@@ -30,9 +30,8 @@ Root::Root (TorvinDrumsProcessor& owner)
     }
     buildKnobRow();
     addAndMakeVisible (xfader);
-    // Then the pad grid, track strip and function buttons are added visible in this
-    // order, the page host as a hidden child on top, and the change callbacks of the pads,
-    // strip and buttons are set to refreshAll.
+    // The page host is a hidden child on top. A change made on the pads, the strip or the
+    // buttons refreshes the whole faceplate at once.
     addAndMakeVisible (pads);
     pads.setBounds (padsBounds);
     addAndMakeVisible (strip);
@@ -90,7 +89,6 @@ void Root::refreshAll()
     for (auto* knob : knobs)
         knob->refresh();
     xfader.refresh();
-    // Then the pad grid, track strip, function buttons and page host, in that order.
     pads.refresh();
     strip.refresh();
     buttons.refresh();

@@ -21,9 +21,9 @@ namespace bxui
 // host, draws the brushed-metal panel, and runs the 33 ms tick that refreshes everything.
 // Always 1400 x 820; the editor window scales it.
 //
-// The faceplate widgets join as members in stacking order (display, track columns, knob row,
-// kit fader, pad grid, track strip, function buttons, page host on top). Each takes one member
-// below, one line in the constructor, one in refreshAll and its bounds in the layout table.
+// The members below are the faceplate's widgets in stacking order (display, track columns, knob
+// row, kit fader, pad grid, track strip, function buttons, page host on top); the constructor
+// adds them and refreshAll refreshes them in that order. Their bounds are in the layout table.
 class Root : public juce::Component,
              private juce::Timer
 {
@@ -79,8 +79,6 @@ public:
     static constexpr int faceplateKnobHeight = 82;
     static inline const juce::Rectangle<int> xfaderBounds { 180, 446, 198, 82 };
     static inline const juce::Rectangle<int> padsBounds { 28, 540, 992, 244 };
-    // pad grid 28, 540, 992, 244; track strip 1040, 536, 332, 108;
-    // function buttons 1040, 652, 332, 132; page host 20, 46, 1360, 394
     static inline const juce::Rectangle<int> stripBounds { 1040, 536, 332, 108 };
     static inline const juce::Rectangle<int> buttonsBounds { 1040, 652, 332, 132 };
     static inline const juce::Rectangle<int> overlayBounds { 20, 46, 1360, 394 };
