@@ -27,10 +27,10 @@ void TorvinDrumsProcessor::saveControllerMap()
     writeControllerLinks (false);
 }
 
-void TorvinDrumsProcessor::writeControllerLinks (bool wholeMap)
+bool TorvinDrumsProcessor::writeControllerLinks (bool wholeMap)
 {
     if (controllerFile == juce::File())
-        return;
+        return true;
 
     // Every open instance shares the one file: what it holds now (the defaults when it is gone),
     // with this instance's changes on top. One that cannot be read is replaced by this map.
@@ -62,6 +62,7 @@ void TorvinDrumsProcessor::writeControllerLinks (bool wholeMap)
                          && controllerFile.replaceWithText (controllerMapText (controllerMap), false, false, "\r\n");
     if (! written)
         postStatus ("The controller links could not be saved to " + controllerFile.getFullPathName() + ".");
+    return written;
 }
 
 void TorvinDrumsProcessor::startLearning (juce::Array<int> targets)
@@ -76,12 +77,12 @@ void TorvinDrumsProcessor::cancelLearning()
     startLearning ({});
 }
 
-void TorvinDrumsProcessor::resetControllerLinks()
+bool TorvinDrumsProcessor::resetControllerLinks()
 {
     cancelLearning();
     controllerMap.setDefaults();
     // Every link is forgotten, also those another instance wrote.
-    writeControllerLinks (true);
+    return writeControllerLinks (true);
 }
 
 void TorvinDrumsProcessor::unlinkControllerTarget (int target)

@@ -146,7 +146,9 @@ public:
     void saveControllerMap();
     void startLearning (juce::Array<int> targets);
     void cancelLearning();
-    void resetControllerLinks();
+    // Forgets every link (the pad notes come back) and writes the links file; false when the
+    // file could not be written (the timer then says so).
+    bool resetControllerLinks();
     void unlinkControllerTarget (int target);
     void handleControllerEvent (bool isNote, int number, int value);
     void applyControllerLink (int target, bool isNote, int value);
@@ -214,8 +216,9 @@ private:
     void openControllerLinks();
     // Writes the links file: this instance's changes since it last read or wrote the file, applied
     // to the file as it is now, so that links another instance wrote meanwhile stay; or, for a
-    // reset, the whole map. The map then holds what the file holds.
-    void writeControllerLinks (bool wholeMap);
+    // reset, the whole map. The map then holds what the file holds. False when the file could not
+    // be written (reported through postStatus); true also where there is no links file to write.
+    bool writeControllerLinks (bool wholeMap);
     // Renders and installs the built-in sample of slot 0, 1 or 2; false for any other slot.
     bool restoreFactorySample (int slot);
     // Empties slot and remembers what the state named for it.

@@ -106,8 +106,9 @@ void handleControllerMenuResult (UiContext& ctx, int result)
     auto& processor = *ctx.processor;
     if (result == ControllerMenuItem::forgetEveryLink)
     {
-        processor.resetControllerLinks();
-        ctx.showMessage ("Every controller link forgotten");
+        // A links file that could not be written is what the display shows, on the next tick.
+        if (processor.resetControllerLinks())
+            ctx.showMessage ("Every controller link forgotten");
         return;
     }
     processor.startLearning (controllerLearnList (result));

@@ -183,6 +183,24 @@ TEST (ControllerMenu, ForgettingEveryLinkCancelsLearningAndLeavesTheEightPadNote
     EXPECT_EQ (lines[74], "note 74 0");
 }
 
+// Where the links file cannot be written, the display says so and never that the links went.
+TEST (ControllerMenu, ForgettingEveryLinkThatCannotBeSavedSaysSo)
+{
+    bxtest::TempHome home;
+    home.music().createDirectory();
+    ASSERT_TRUE (home.dataFolder().replaceWithText ("a file where the data folder should be"));
+    bxtest::FaceplateRig rig;
+    auto& map = rig.processor.controllerMap;
+    map.ccTargets[74].store (ControllerTarget::play);
+
+    bxui::handleControllerMenuResult (rig.ctx(), bxui::ControllerMenuItem::forgetEveryLink);
+    EXPECT_NE (rig.ctx().message, "Every controller link forgotten");
+    rig.processor.timerCallback();
+    EXPECT_EQ (rig.ctx().message, "The controller links could not be saved to "
+                                      + home.dataFolder().getChildFile ("Controller.txt").getFullPathName() + ".");
+    EXPECT_EQ (linkCount (map), 8) << "forgotten all the same, for this session";
+}
+
 TEST (ControllerMenu, AResultAfterThePageIsGoneDoesNothing)
 {
     bxtest::FaceplateRig rig;
