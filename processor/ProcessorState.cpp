@@ -238,9 +238,10 @@ bool TorvinDrumsProcessor::readState (const juce::ValueTree& tree)
                 continue;
             named[slot] = true;
 
+            // A sample without a file (an empty path) is no proof the slot holds the state's sample.
             const auto path = entry[pathId].toString();
             const auto& present = samplePool[(size_t) slot];
-            if ((present != nullptr && present->path == path) || loadPoolEntry (slot, path))
+            if ((present != nullptr && path.isNotEmpty() && present->path == path) || loadPoolEntry (slot, path))
                 continue;
 
             // Never another project's sample: the slot plays nothing and keeps this reference

@@ -640,6 +640,40 @@ TEST (ProcessorState, ASlotWhoseFileIsMissingPlaysNothingAndKeepsItsReference)
     EXPECT_EQ (p.firstFreePoolSlot(), 3);
 }
 
+// A sample with no file (a recording made without a Samples folder) cannot come back from a
+// state: one that names its slot with an empty path finds the slot empty, whatever the previous
+// project held there, and says so.
+TEST (ProcessorState, ASampleWithoutAFileIsNeverKeptByALoadedState)
+{
+    const auto inMemory = [] (const juce::String& name) {
+        auto s = dummySample ({});
+        s->name = name;
+        return s;
+    };
+    juce::MemoryBlock state;
+    {
+        TorvinDrumsProcessor source;
+        source.setPoolSlot (5, inMemory ("Recording 1"));
+        state = stateOf (source);
+    }
+
+    TorvinDrumsProcessor p;
+    juce::StringArray messages;
+    p.onStatusMessage = [&messages] (const juce::String& text) { messages.add (text); };
+    for (const auto* name : { "Recording 1", "Resample 2" })
+    {
+        SCOPED_TRACE (name);
+        p.setPoolSlot (5, inMemory (name)); // the previous project's own recording
+        ASSERT_TRUE (applyBytes (p, state));
+        EXPECT_EQ (p.poolSample (5), nullptr);
+        EXPECT_EQ (p.engine.samples[5], nullptr);
+        EXPECT_EQ (p.firstFreePoolSlot(), 3);
+        messages.clear();
+        p.timerCallback();
+        EXPECT_EQ (messages, juce::StringArray ("Couldn't load Recording 1 into slot 6: the file is missing or unreadable."));
+    }
+}
+
 TEST (ProcessorState, NewProjectResetsEverythingButTheSelectionPoolAndClipboards)
 {
     TorvinDrumsProcessor fresh;
