@@ -3,6 +3,7 @@
 #include "EditorRig.h"
 
 #include "editor/LookAndFeel.h"
+#include "editor/TorvinDrumsEditor.h"
 #include "support/Display.h"
 
 namespace
@@ -330,4 +331,54 @@ TEST (Root, ClosingTheFaceplateClosesItsOpenMenu)
     EXPECT_EQ (openMenus(), 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (results, 0) << "the late result reaches nothing";
+}
+
+// The README's picture (docs/faceplate.png; the README says how to make it again): the editor on
+// a new project, mid-pattern, its faceplate ticking once per 33 ms of rendered audio as in the window.
+TEST (Root, ReadmePicture)
+{
+    if (std::getenv ("KELVANE_SHOTS") == nullptr)
+        GTEST_SKIP() << "KELVANE_SHOTS not set";
+
+    TorvinDrumsProcessor processor;
+    TorvinDrumsEditor editor (processor);
+    editor.setSize (bxui::Root::designWidth, bxui::Root::designHeight);
+    auto& root = *editor.root;
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int blocksPerTick = (int) (rate * bxui::Root::tickMs / 1000.0 / block + 0.5);
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> audio (2, block);
+    juce::MidiBuffer midi;
+    const auto tick = [&] {
+        for (int b = 0; b < blocksPerTick; ++b)
+        {
+            audio.clear();
+            midi.clear();
+            processor.processBlock (audio, midi);
+        }
+        root.refreshAll();
+    };
+
+    processor.togglePlay();
+    for (int t = 0; t < 1500 / bxui::Root::tickMs; ++t)
+        tick();
+    // Then on to a tick on which several tracks have just played.
+    const auto justPlayed = [&root] {
+        int n = 0;
+        for (auto* column : root.columns)
+            n += column->tile.flash >= 1.0f ? 1 : 0;
+        return n;
+    };
+    for (int t = 0; t < 1000 / bxui::Root::tickMs && justPlayed() < 3; ++t)
+        tick();
+    EXPECT_TRUE (processor.engine.isPlaying.load());
+    EXPECT_GE (justPlayed(), 3);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getWidth(), bxui::Root::designWidth);
+    EXPECT_EQ (image.getHeight(), bxui::Root::designHeight);
+    bxtest::keepShot (image, "faceplate");
+    processor.releaseResources();
 }
