@@ -1,51 +1,92 @@
-// Render throughput of the engine: audio seconds rendered per CPU second.
+// Render throughput of the engine: audio seconds rendered per CPU second, by the engine alone and
+// by the processor's processBlock around it, for the same project.
 
 #include "bench/BenchClock.h"
 #include "engine/Engine.h"
+#include "engine/wavetables/Bank.h"
 #include "model/FactoryKits.h"
 #include "model/Params.h"
+#include "processor/TorvinDrumsProcessor.h"
 
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace
 {
-struct Rig
-{
-    std::unique_ptr<bx::Project> project = std::make_unique<bx::Project>();
-    bx::Engine engine;
-    float trackValues[bx::kNumTracks * bx::kNumTrackParams] {};
-    float globalValues[bx::kNumGlobalParams] {};
+constexpr double kRate = 48000.0;
+constexpr double kBpm = 124.0;
+constexpr double kSeconds = 60.0;
+// Played offline before the clock starts, so that every wavetable the project plays is built (an
+// offline render waits for its tables) and none is built while it runs: longer than a pattern.
+constexpr double kWarmUpSeconds = 8.0;
 
-    Rig()
+// The project both renderers play: the default project, or the worst case, in which every track
+// triggers on every 1/32 step with its layer on, so all four voices sound.
+struct BenchProject
+{
+    float trackValues[bx::kNumTracks * bx::kNumTrackParams] {};
+    bool worstCase = false;
+
+    BenchProject (const bx::Project& project, bool worst) : worstCase (worst)
     {
-        bx::setProjectDefaults (*project);
         for (int t = 0; t < bx::kNumTracks; ++t)
             for (int p = 0; p < bx::kNumTrackParams; ++p)
-                trackValues[t * bx::kNumTrackParams + p] = project->kits[0].values[t][p];
-        for (int g = 0; g < bx::kNumGlobalParams; ++g)
-            globalValues[g] = bx::globalParamDescriptor (g).defaultValue;
-        engine.model = project.get();
+                trackValues[t * bx::kNumTrackParams + p] = project.kits[0].values[t][p];
+        if (worstCase)
+            for (int t = 0; t < bx::kNumTracks; ++t)
+                trackValues[t * bx::kNumTrackParams + bx::TrackParam::layinst] = (float) (1 + t * 5);
+    }
+
+    void applyTo (bx::Project& project) const
+    {
+        if (! worstCase)
+            return;
+        for (auto& pattern : project.patterns)
+            for (auto& seq : pattern.tracks)
+            {
+                seq.speed = 6; // 2x: 1/32 steps
+                seq.length = 64;
+                for (auto& step : seq.steps)
+                    step.trig = 1;
+            }
     }
 };
 
-// Renders `seconds` of audio under host sync in blocks of `block` and returns the real-time factor.
-double measure (Rig& rig, double sampleRate, int block, double seconds)
+// Warms up, then renders kSeconds in blocks and returns the real-time factor. renderBlock (offline)
+// renders one block at the next host position.
+template <typename RenderBlock>
+double measure (int block, RenderBlock&& renderBlock)
 {
-    rig.engine.prepare (sampleRate, std::max (2048, block));
+    for (long done = 0; done < (long) (kWarmUpSeconds * kRate); done += block)
+        renderBlock (true);
+    const long total = (long) (kSeconds * kRate);
+    const double start = cpuSeconds();
+    for (long done = 0; done < total; done += block)
+        renderBlock (false);
+    const double used = cpuSeconds() - start;
+    return used > 0.0 ? kSeconds / used : 0.0;
+}
+
+// The engine alone under host sync.
+double measureEngine (bool worstCase, int block)
+{
+    auto project = std::make_unique<bx::Project>();
+    bx::setProjectDefaults (*project);
+    const BenchProject bench (*project, worstCase);
+    bench.applyTo (*project);
+    float globalValues[bx::kNumGlobalParams] {};
+    for (int g = 0; g < bx::kNumGlobalParams; ++g)
+        globalValues[g] = bx::globalParamDescriptor (g).defaultValue;
+
+    auto engine = std::make_unique<bx::Engine>();
+    engine->model = project.get();
+    engine->prepare (kRate, std::max (2048, block));
     std::vector<float> left ((size_t) block), right ((size_t) block);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
-    const long total = (long) (seconds * sampleRate);
-    const double bpm = 124.0;
     double ppq = 0.0;
-
-    const double start = cpuSeconds();
-    for (long done = 0; done < total; done += block)
-    {
+    return measure (block, [&] (bool offline) {
         bx::RenderContext ctx;
         ctx.mainOut[0] = left.data();
         ctx.mainOut[1] = right.data();
@@ -54,71 +95,65 @@ double measure (Rig& rig, double sampleRate, int block, double seconds)
         ctx.hostInfoValid = true;
         ctx.hostPlaying = true;
         ctx.hostPpq = ppq;
-        ctx.hostBpm = bpm;
-        rig.engine.render (ctx, rig.trackValues, rig.globalValues);
+        ctx.hostBpm = kBpm;
+        ctx.offline = offline;
+        engine->render (ctx, bench.trackValues, globalValues);
         midi.clear();
-        ppq += block * bpm / 60.0 / sampleRate;
-    }
-    const double used = cpuSeconds() - start;
-    return used > 0.0 ? seconds / used : 0.0;
+        ppq += block * kBpm / 60.0 / kRate;
+    });
 }
 
-// Every track triggers on every 1/32 step with its layer on, so all four voices sound.
-void makeWorstCase (Rig& rig)
+// A host's transport, playing from the start.
+struct HostPlayHead : juce::AudioPlayHead
 {
-    for (auto& pattern : rig.project->patterns)
-        for (auto& seq : pattern.tracks)
-        {
-            seq.speed = 6; // 2x: 1/32 steps
-            seq.length = 64;
-            for (auto& step : seq.steps)
-                step.trig = 1;
-        }
-    for (int t = 0; t < bx::kNumTracks; ++t)
-        rig.trackValues[t * bx::kNumTrackParams + bx::TrackParam::layinst] = (float) (1 + t * 5);
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (kBpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+// The same project through processBlock, as a host calls it: stereo in and out, main bus only.
+double measureProcessor (bool worstCase, int block)
+{
+    auto processor = std::make_unique<TorvinDrumsProcessor>();
+    const BenchProject bench (*processor->project, worstCase);
+    {
+        const juce::SpinLock::ScopedLockType lock (processor->engine.modelLock);
+        bench.applyTo (*processor->project);
+    }
+    processor->applyKit (bench.trackValues);
+    HostPlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->setRateAndBufferSizeDetails (kRate, block);
+    processor->prepareToPlay (kRate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const double result = measure (block, [&] (bool offline) {
+        processor->setNonRealtime (offline);
+        buffer.clear(); // the input: silence
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        playHead.ppq += block * kBpm / 60.0 / kRate;
+    });
+    processor->setPlayHead (nullptr);
+    return result;
 }
 } // namespace
 
-void runFxBench();
-void runVoiceBench();
-void runProcessorBench();
-
 void runEngineBench()
 {
-    const double sr = 48000.0;
-    std::printf ("Engine render, 60 s of audio at 48 kHz (audio seconds per CPU second)\n");
+    // Wavetable voices read the shared bank, as in the processor.
+    qm::BankUser bank;
+    std::printf ("Engine render, %.0f s of audio at 48 kHz (audio seconds per CPU second)\n", kSeconds);
+    std::printf ("                                  engine  processBlock\n");
     for (int block : { 64, 512, 2048 })
-    {
-        Rig rig;
-        std::printf ("  default project, block %4d: %8.1fx\n", block, measure (rig, sr, block, 60.0));
-    }
-    {
-        Rig rig;
-        makeWorstCase (rig);
-        std::printf ("  worst case,      block  512: %8.1fx\n", measure (rig, sr, 512, 60.0));
-    }
-}
-
-// With no argument every section runs; otherwise only the named ones (engine, fx, voices, processor).
-int main (int argc, char** argv)
-{
-    // The processor renders with denormals flushed; so does every figure here.
-    const juce::ScopedNoDenormals noDenormals;
-    const auto wanted = [&] (const char* name) {
-        if (argc < 2)
-            return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::strcmp (argv[i], name) == 0)
-                return true;
-        return false;
-    };
-    if (wanted ("engine"))
-        runEngineBench();
-    if (wanted ("fx"))
-        runFxBench();
-    if (wanted ("voices"))
-        runVoiceBench();
-    if (wanted ("processor"))
-        runProcessorBench();
-    return 0;
+        std::printf ("  default project, block %4d: %8.1fx %9.1fx\n", block, measureEngine (false, block),
+                     measureProcessor (false, block));
+    std::printf ("  worst case,      block  512: %8.1fx %9.1fx\n", measureEngine (true, 512), measureProcessor (true, 512));
 }

@@ -3,18 +3,11 @@
 #include "processor/TorvinDrumsProcessor.h"
 #include "tests/support/TemporaryHome.h"
 
-#include <juce_events/juce_events.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 void runProcessorBench()
 {
-    // Keep the benchmark away from a real user's data folder.
-    bxtest::useTemporaryHome ("kelvane-bench-home");
-
-    juce::ScopedJuceInitialiser_GUI juce;
     auto time = [] (auto&& action) {
         const auto start = std::chrono::steady_clock::now();
         action();

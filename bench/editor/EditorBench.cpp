@@ -9,6 +9,7 @@
 #include "editor/TorvinDrumsEditor.h"
 #include "engine/Engine.h"
 #include "processor/TorvinDrumsProcessor.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <juce_events/juce_events.h>
 
@@ -217,10 +218,7 @@ ScanTimes timeContentScan (const bxui::UiContext& ctx, bool cold, int rounds)
 int main()
 {
     // Keep the benchmark away from a real user's data folder.
-    char home[] = "/tmp/kelvane-bench-home-XXXXXX";
-    if (mkdtemp (home) != nullptr)
-        setenv ("HOME", home, 1);
-    unsetenv ("XDG_MUSIC_DIR");
+    bxtest::useTemporaryHome ("kelvane-bench-home");
 
     juce::ScopedJuceInitialiser_GUI juce;
     {
