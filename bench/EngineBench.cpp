@@ -3,11 +3,13 @@
 
 #include "bench/BenchClock.h"
 #include "engine/Engine.h"
+#include "engine/Simd.h"
 #include "engine/wavetables/Bank.h"
 #include "model/FactoryKits.h"
 #include "model/Params.h"
 #include "processor/TorvinDrumsProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -68,25 +70,33 @@ double measure (int block, RenderBlock&& renderBlock)
     return used > 0.0 ? kSeconds / used : 0.0;
 }
 
-// The engine alone under host sync.
-double measureEngine (bool worstCase, int block)
+// The engine alone under host sync, playing the bench project block by block.
+struct EngineRun
 {
-    auto project = std::make_unique<bx::Project>();
-    bx::setProjectDefaults (*project);
-    const BenchProject bench (*project, worstCase);
-    bench.applyTo (*project);
+    std::unique_ptr<bx::Project> project = std::make_unique<bx::Project>();
+    std::unique_ptr<bx::Engine> engine = std::make_unique<bx::Engine>();
     float globalValues[bx::kNumGlobalParams] {};
-    for (int g = 0; g < bx::kNumGlobalParams; ++g)
-        globalValues[g] = bx::globalParamDescriptor (g).defaultValue;
-
-    auto engine = std::make_unique<bx::Engine>();
-    engine->model = project.get();
-    engine->prepare (kRate, std::max (2048, block));
-    std::vector<float> left ((size_t) block), right ((size_t) block);
+    float trackValues[bx::kNumTracks * bx::kNumTrackParams] {};
+    int block;
+    std::vector<float> left, right;
     juce::MidiBuffer midi;
-    midi.ensureSize (4096);
     double ppq = 0.0;
-    return measure (block, [&] (bool offline) {
+
+    EngineRun (bool worstCase, int blockSize) : block (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
+    {
+        bx::setProjectDefaults (*project);
+        const BenchProject bench (*project, worstCase);
+        bench.applyTo (*project);
+        std::copy (std::begin (bench.trackValues), std::end (bench.trackValues), trackValues);
+        for (int g = 0; g < bx::kNumGlobalParams; ++g)
+            globalValues[g] = bx::globalParamDescriptor (g).defaultValue;
+        engine->model = project.get();
+        engine->prepare (kRate, std::max (2048, block));
+        midi.ensureSize (4096);
+    }
+
+    void renderBlock (bool offline)
+    {
         bx::RenderContext ctx;
         ctx.mainOut[0] = left.data();
         ctx.mainOut[1] = right.data();
@@ -97,10 +107,35 @@ double measureEngine (bool worstCase, int block)
         ctx.hostPpq = ppq;
         ctx.hostBpm = kBpm;
         ctx.offline = offline;
-        engine->render (ctx, bench.trackValues, globalValues);
+        engine->render (ctx, trackValues, globalValues);
         midi.clear();
         ppq += block * kBpm / 60.0 / kRate;
-    });
+    }
+};
+
+double measureEngine (bool worstCase, int block, bool baselinePath = false)
+{
+    bx::simd::useBaselinePath (baselinePath);
+    EngineRun run (worstCase, block);
+    const double result = measure (block, [&] (bool offline) { run.renderBlock (offline); });
+    bx::simd::useBaselinePath (false);
+    return result;
+}
+
+// Whether the two builds of the engine's hot code render the worst case to the same bits.
+bool pathsAgree()
+{
+    EngineRun avx2 (true, 512), baseline (true, 512);
+    for (long done = 0; done < (long) (kWarmUpSeconds * kRate); done += 512)
+    {
+        avx2.renderBlock (true);
+        bx::simd::useBaselinePath (true);
+        baseline.renderBlock (true);
+        bx::simd::useBaselinePath (false);
+        if (avx2.left != baseline.left || avx2.right != baseline.right)
+            return false;
+    }
+    return true;
 }
 
 // A host's transport, playing from the start.
@@ -150,10 +185,23 @@ void runEngineBench()
 {
     // Wavetable voices read the shared bank, as in the processor.
     qm::BankUser bank;
-    std::printf ("Engine render, %.0f s of audio at 48 kHz (audio seconds per CPU second)\n", kSeconds);
-    std::printf ("                                  engine  processBlock\n");
+    const auto path = bx::simd::activePath();
+    const bool avx2 = path == bx::simd::Path::avx2;
+    std::printf ("Engine render, %.0f s of audio at 48 kHz (audio seconds per CPU second), SIMD path: %s\n", kSeconds,
+                 bx::simd::pathName (path));
+    std::printf ("                                  engine  processBlock%s\n", avx2 ? "  engine, baseline path" : "");
+    auto row = [avx2] (const char* name, bool worstCase, int block) {
+        const double engine = measureEngine (worstCase, block);
+        const double processor = measureProcessor (worstCase, block);
+        if (avx2)
+            std::printf ("  %-16s block %4d: %8.1fx %9.1fx %12.1fx\n", name, block, engine, processor,
+                         measureEngine (worstCase, block, true));
+        else
+            std::printf ("  %-16s block %4d: %8.1fx %9.1fx\n", name, block, engine, processor);
+    };
     for (int block : { 64, 512, 2048 })
-        std::printf ("  default project, block %4d: %8.1fx %9.1fx\n", block, measureEngine (false, block),
-                     measureProcessor (false, block));
-    std::printf ("  worst case,      block  512: %8.1fx %9.1fx\n", measureEngine (true, 512), measureProcessor (true, 512));
+        row ("default project,", false, block);
+    row ("worst case,", true, 512);
+    if (avx2)
+        std::printf ("  the AVX2 and baseline paths render the same bits: %s\n", pathsAgree() ? "yes" : "NO");
 }

@@ -4,6 +4,7 @@
 
 #include "engine/Voice.h"
 
+#include "engine/Simd.h"
 #include "model/Instruments.h"
 #include "model/Random.h"
 
@@ -583,6 +584,36 @@ void analogBlockEnd (Voice& v, const AnalogSettings& s) noexcept
             v.active = false;
     }
 }
+
+// The block runs stage by stage over short arrays instead of sample by sample: the recurrences
+// (phases, envelopes, filters, random draws) stay serial and in their order, while the waves,
+// the mix and the shaping run over whole arrays.
+void renderAnalogBlock (Voice& v, float* out, int count) noexcept
+{
+    float ratios[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    float metalIncrements[6] {};
+    const AnalogSettings s = analogSettings (v, ratios, metalIncrements);
+    // 1. The common envelope; the block ends where it ended the voice. Its run stays apart from
+    //    the block's arrays, which then never leave this function.
+    float e[kVoiceMaxBlock];
+    int decayFrom = 0;
+    const int n = v.envelopeRun (e, count, decayFrom);
+    float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
+        noiseAt[kVoiceMaxBlock], f[kVoiceMaxBlock], squares[kVoiceMaxBlock], d[kVoiceMaxBlock],
+        noiseTerm[kVoiceMaxBlock], metalTerm[kVoiceMaxBlock], osc2[kVoiceMaxBlock], sum[kVoiceMaxBlock],
+        increment2[kVoiceMaxBlock], x[kVoiceMaxBlock];
+    double phase3[kVoiceMaxBlock], increment3[kVoiceMaxBlock];
+    AnalogBlock b { n, decayFrom, pitchAt, modAt, clickAt, ampAt, noiseAt, f, squares, d, noiseTerm, metalTerm,
+                    phase3, increment3, osc2, sum, increment2, x, ratios, metalIncrements };
+    analogEnvelopes (v, s, b);
+    analogFrequencies (v, s, b);
+    analogNoiseAndMetal (v, s, b);
+    analogOscillators (v, s, b);
+    analogMix (v, s, b, e, out);
+    if (n < count) // the common envelope ended the voice
+        return;
+    analogBlockEnd (v, s);
+}
 } // namespace
 
 void Voice::beginAnalogHit() noexcept
@@ -592,34 +623,9 @@ void Voice::beginAnalogHit() noexcept
     burstCountdown = sampleRate * std::max (params[AnalogParam::burstSpacing], 0.001f);
 }
 
-// The block runs stage by stage over short arrays instead of sample by sample: the recurrences
-// (phases, envelopes, filters, random draws) stay serial and in their order, while the waves,
-// the mix and the shaping run over whole arrays.
 void Voice::renderAnalog (float* out, int count) noexcept
 {
-    float ratios[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-    float metalIncrements[6] {};
-    const AnalogSettings s = analogSettings (*this, ratios, metalIncrements);
-    // 1. The common envelope; the block ends where it ended the voice. Its run stays apart from
-    //    the block's arrays, which then never leave this function.
-    float e[kVoiceMaxBlock];
-    int decayFrom = 0;
-    const int n = envelopeRun (e, count, decayFrom);
-    float pitchAt[kVoiceMaxBlock], modAt[kVoiceMaxBlock], clickAt[kVoiceMaxBlock], ampAt[kVoiceMaxBlock],
-        noiseAt[kVoiceMaxBlock], f[kVoiceMaxBlock], squares[kVoiceMaxBlock], d[kVoiceMaxBlock],
-        noiseTerm[kVoiceMaxBlock], metalTerm[kVoiceMaxBlock], osc2[kVoiceMaxBlock], sum[kVoiceMaxBlock],
-        increment2[kVoiceMaxBlock], x[kVoiceMaxBlock];
-    double phase3[kVoiceMaxBlock], increment3[kVoiceMaxBlock];
-    AnalogBlock b { n, decayFrom, pitchAt, modAt, clickAt, ampAt, noiseAt, f, squares, d, noiseTerm, metalTerm,
-                    phase3, increment3, osc2, sum, increment2, x, ratios, metalIncrements };
-    analogEnvelopes (*this, s, b);
-    analogFrequencies (*this, s, b);
-    analogNoiseAndMetal (*this, s, b);
-    analogOscillators (*this, s, b);
-    analogMix (*this, s, b, e, out);
-    if (n < count) // the common envelope ended the voice
-        return;
-    analogBlockEnd (*this, s);
+    simd::dispatch<renderAnalogBlock> (*this, out, count);
 }
 
 } // namespace bx

@@ -1,6 +1,7 @@
 #include "engine/DelayLine.h"
 
 #include "engine/Dsp.h"
+#include "engine/Simd.h"
 
 #include <cstdint>
 #include <cstring>
@@ -37,43 +38,8 @@ void diffuseStretch (const float* __restrict in, float* __restrict out, const fl
         out[s] = g * w + delayed;
     }
 }
-} // namespace
 
-void sizeDelayLine (DelayLine& line, int minSamples)
-{
-    int length = 1;
-    while (length < minSamples && length < (1 << 30))
-        length <<= 1;
-    if ((int) line.buffer.size() != length)
-        line.buffer.assign ((size_t) length, 0.0f);
-    else
-        std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
-    line.mask = length - 1;
-    line.writePos = 0;
-}
-
-void resizeDelayLine (DelayLine& line, int pad, double seconds, double sampleRate)
-{
-    const int wanted = std::max (16, pad + int (seconds * sampleRate));
-    int length = 16;
-    while (length < wanted)
-        length <<= 1;
-    if ((int) line.buffer.size() != length)
-        sizeDelayLine (line, length);
-    line.mask = length - 1;
-    line.writePos = 0;
-}
-
-void copyFromLine (const DelayLine& line, int from, int count, float* out) noexcept
-{
-    const float* buffer = line.buffer.data();
-    const int i = from & line.mask;
-    const int first = std::min (count, line.mask + 1 - i);
-    std::copy (buffer + i, buffer + i + first, out);
-    std::copy (buffer, buffer + (count - first), out + first);
-}
-
-void readDelayRun (const DelayLine& line, int pos, const float* delays, int count, float* out, float scale) noexcept
+void readDelayRunBlock (const DelayLine& line, int pos, const float* delays, int count, float* out, float scale) noexcept
 {
     // With the delay split into its whole samples and its fraction (both exact in float), the
     // read point and weight come out as readDelayAt's double arithmetic gives them: the point is
@@ -158,17 +124,17 @@ void readDelayRun (const DelayLine& line, int pos, const float* delays, int coun
     }
 }
 
-void PitchShiftLine::process (const float* in, float* out, int count, float ratio, float sampleRate) noexcept
+void pitchShiftBlock (PitchShiftLine& shifter, const float* in, float* out, int count, float ratio, float sampleRate) noexcept
 {
     const float w = 0.06f * sampleRate;
     const float increment = (1.0f - ratio) / w;
     for (int done = 0; done < count; done += kMaxLineRun)
     {
         const int c = std::min (kMaxLineRun, count - done);
-        const int pos = line.writePos;
-        copyToLine (line, in + done, c);
+        const int pos = shifter.line.writePos;
+        copyToLine (shifter.line, in + done, c);
         float weight[kMaxLineRun], firstDelay[kMaxLineRun], laterDelay[kMaxLineRun];
-        float first = phase;
+        float first = shifter.phase;
         for (int s = 0; s < c; ++s)
         {
             first += increment;
@@ -183,16 +149,16 @@ void PitchShiftLine::process (const float* in, float* out, int count, float rati
             firstDelay[s] = w * first + 1.0f;
             laterDelay[s] = w * second + 1.0f;
         }
-        phase = first;
+        shifter.phase = first;
         float firstTap[kMaxLineRun], laterTap[kMaxLineRun];
-        readDelayRun (line, pos + 1, firstDelay, c, firstTap);
-        readDelayRun (line, pos + 1, laterDelay, c, laterTap);
+        readDelayRunBlock (shifter.line, pos + 1, firstDelay, c, firstTap, 1.0f);
+        readDelayRunBlock (shifter.line, pos + 1, laterDelay, c, laterTap, 1.0f);
         for (int s = 0; s < c; ++s)
             out[done + s] = firstTap[s] * weight[s] + laterTap[s] * (1.0f - weight[s]);
     }
 }
 
-void diffuseRun (DelayLine& line, FixedTap tap, float g, const float* in, float* out, int count) noexcept
+void diffuseRunBlock (DelayLine& line, FixedTap tap, float g, const float* in, float* out, int count) noexcept
 {
     const int reach = std::min (tapReach (tap), kMaxLineRun);
     if (reach < 1)
@@ -226,7 +192,7 @@ void diffuseRun (DelayLine& line, FixedTap tap, float g, const float* in, float*
     }
 }
 
-void diffuseChain (DelayLine* lines, const FixedTap* taps, float g, const float* in, float* out, int count) noexcept
+void diffuseChainBlock (DelayLine* lines, const FixedTap* taps, float g, const float* in, float* out, int count) noexcept
 {
     int reach = kMaxLineRun;
     for (int j = 0; j < 4; ++j)
@@ -234,7 +200,7 @@ void diffuseChain (DelayLine* lines, const FixedTap* taps, float g, const float*
     if (reach < 4)
     {
         for (int j = 0; j < 4; ++j)
-            diffuseRun (lines[j], taps[j], g, j == 0 ? in : out, out, count);
+            diffuseRunBlock (lines[j], taps[j], g, j == 0 ? in : out, out, count);
         return;
     }
     const float fraction[4] = { taps[0].fraction, taps[1].fraction, taps[2].fraction, taps[3].fraction };
@@ -262,7 +228,7 @@ void diffuseChain (DelayLine* lines, const FixedTap* taps, float g, const float*
     }
 }
 
-void preDelayRun (DelayLine& line, FixedTap tap, const float* in, float* out, int count) noexcept
+void preDelayRunBlock (DelayLine& line, FixedTap tap, const float* in, float* out, int count) noexcept
 {
     if (tap.offset >= count + 2)
     {
@@ -296,5 +262,66 @@ void preDelayRun (DelayLine& line, FixedTap tap, const float* in, float* out, in
         }
         writer.store (line);
     }
+}
+} // namespace
+
+void sizeDelayLine (DelayLine& line, int minSamples)
+{
+    int length = 1;
+    while (length < minSamples && length < (1 << 30))
+        length <<= 1;
+    if ((int) line.buffer.size() != length)
+        line.buffer.assign ((size_t) length, 0.0f);
+    else
+        std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
+    line.mask = length - 1;
+    line.writePos = 0;
+}
+
+void resizeDelayLine (DelayLine& line, int pad, double seconds, double sampleRate)
+{
+    const int wanted = std::max (16, pad + int (seconds * sampleRate));
+    int length = 16;
+    while (length < wanted)
+        length <<= 1;
+    if ((int) line.buffer.size() != length)
+        sizeDelayLine (line, length);
+    line.mask = length - 1;
+    line.writePos = 0;
+}
+
+void copyFromLine (const DelayLine& line, int from, int count, float* out) noexcept
+{
+    const float* buffer = line.buffer.data();
+    const int i = from & line.mask;
+    const int first = std::min (count, line.mask + 1 - i);
+    std::copy (buffer + i, buffer + i + first, out);
+    std::copy (buffer, buffer + (count - first), out + first);
+}
+
+// The block helpers run in the build of the chosen SIMD path.
+void readDelayRun (const DelayLine& line, int pos, const float* delays, int count, float* out, float scale) noexcept
+{
+    simd::dispatch<readDelayRunBlock> (line, pos, delays, count, out, scale);
+}
+
+void PitchShiftLine::process (const float* in, float* out, int count, float ratio, float sampleRate) noexcept
+{
+    simd::dispatch<pitchShiftBlock> (*this, in, out, count, ratio, sampleRate);
+}
+
+void diffuseRun (DelayLine& line, FixedTap tap, float g, const float* in, float* out, int count) noexcept
+{
+    simd::dispatch<diffuseRunBlock> (line, tap, g, in, out, count);
+}
+
+void diffuseChain (DelayLine* lines, const FixedTap* taps, float g, const float* in, float* out, int count) noexcept
+{
+    simd::dispatch<diffuseChainBlock> (lines, taps, g, in, out, count);
+}
+
+void preDelayRun (DelayLine& line, FixedTap tap, const float* in, float* out, int count) noexcept
+{
+    simd::dispatch<preDelayRunBlock> (line, tap, in, out, count);
 }
 } // namespace bx

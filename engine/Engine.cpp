@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/Simd.h"
 #include "model/ControllerTargets.h"
 #include "model/Params.h"
 
@@ -123,6 +124,11 @@ void Engine::pushControlEvent (uint8_t isNote, uint8_t number, uint8_t value) no
 }
 
 void Engine::render (RenderContext& ctx, const float* trackParamValues, const float* globalParamValues)
+{
+    simd::dispatchMember<&Engine::renderSteps> (*this, ctx, trackParamValues, globalParamValues);
+}
+
+void Engine::renderSteps (RenderContext& ctx, const float* trackParamValues, const float* globalParamValues)
 {
     context = &ctx;
     const int n = std::min (maxBlockSize, ctx.numSamples);

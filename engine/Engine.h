@@ -234,7 +234,8 @@ private:
         int count = 0;
     };
 
-    // The steps of render, in their order.
+    // render's work, in the build of the chosen SIMD path: the steps below, in their order.
+    void renderSteps (RenderContext& context, const float* trackParamValues, const float* globalParamValues);
     void copyParameters (const float* trackParamValues, const float* globalParamValues) noexcept;
     void takeStopRequests() noexcept;
     void clearBuses (int n) noexcept;

@@ -1,6 +1,7 @@
 // The track sound path: parameter resolution, triggering and the eight tracks' slices.
 
 #include "engine/Engine.h"
+#include "engine/Simd.h"
 #include "model/Instruments.h"
 #include "model/Params.h"
 #include "model/Random.h"
@@ -135,7 +136,7 @@ void Engine::renderTracks (int start, int count)
 {
     const bool haveInput = context != nullptr && context->input[0] != nullptr;
     for (int t = 0; t < kNumTracks; ++t)
-        renderTrack (t, start, count, haveInput);
+        simd::dispatchMember<&Engine::renderTrack> (*this, t, start, count, haveInput);
 }
 
 void Engine::renderTrack (int t, int start, int count, bool haveInput)

@@ -3,6 +3,7 @@
 
 #include "engine/Voice.h"
 
+#include "engine/Simd.h"
 #include "model/Random.h"
 
 #include <algorithm>
@@ -233,6 +234,11 @@ void runOperators (FmBlock& b, const FmAmounts& a, FmState& state, bool stepPhas
 } // namespace
 
 void Voice::renderFm (float* out, int count) noexcept
+{
+    simd::dispatchMember<&Voice::fmBlock> (*this, out, count);
+}
+
+void Voice::fmBlock (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
 

@@ -3,6 +3,8 @@
 // by a noise burst (string, tube). Rattle noise can be laid over either.
 
 #include "engine/Voice.h"
+
+#include "engine/Simd.h"
 #include "model/Random.h"
 
 #include <algorithm>
@@ -371,6 +373,11 @@ void Voice::beginPhysicalHit() noexcept
 }
 
 void Voice::renderPhysical (float* out, int count) noexcept
+{
+    simd::dispatchMember<&Voice::physicalBlock> (*this, out, count);
+}
+
+void Voice::physicalBlock (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
 

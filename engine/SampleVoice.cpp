@@ -4,6 +4,7 @@
 
 #include "engine/Voice.h"
 
+#include "engine/Simd.h"
 #include "model/Instruments.h"
 #include "model/Project.h"
 
@@ -158,6 +159,11 @@ void Voice::beginSampleHit() noexcept
 }
 
 void Voice::renderSample (float* out, int count) noexcept
+{
+    simd::dispatchMember<&Voice::sampleBlock> (*this, out, count);
+}
+
+void Voice::sampleBlock (float* out, int count) noexcept
 {
     // No region yet means no parameters arrived since the start: nothing to play either.
     if (! playable (sample) || ! (regionEnd > regionStart))

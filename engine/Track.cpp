@@ -1,5 +1,6 @@
 #include "engine/Track.h"
 
+#include "engine/Simd.h"
 #include "model/Params.h"
 
 #include <algorithm>
@@ -39,6 +40,11 @@ void Track::clearLocks() noexcept
 }
 
 void Track::processInsert (float* x, int count, int type, float amount, float param) noexcept
+{
+    simd::dispatchMember<&Track::insertBlock> (*this, x, count, type, amount, param);
+}
+
+void Track::insertBlock (float* x, int count, int type, float amount, float param) noexcept
 {
     auto& st = insert;
     const float a = std::clamp (amount, 0.0f, 1.0f);

@@ -96,5 +96,9 @@ struct Track
 
     void processInsert (float* buffer, int count, int type, float amount, float param) noexcept;
     void clearLocks() noexcept;
+
+private:
+    // processInsert's work, in the build of the chosen SIMD path.
+    void insertBlock (float* buffer, int count, int type, float amount, float param) noexcept;
 };
 } // namespace bx

@@ -133,49 +133,6 @@ void Voice::setParams (const VoiceParams& values, float newFrequency, float newD
     }
 }
 
-int Voice::envelopeRun (float* e, int count, int& decayFrom) noexcept
-{
-    if (! fading)
-    {
-        // In the decay stage nothing moves; a hold that outlasts the run only counts down (steps
-        // of 1 are exact below 2^24, so one subtraction gives the same count).
-        const bool still = envStage == 2 || (envStage == 1 && holdLeft < 16777216.0f && holdLeft - float (count) > 0.0f);
-        if (still)
-        {
-            const float g = fadeLevel * attackLevel * gain;
-            for (int i = 0; i < count; ++i)
-                e[i] = g;
-            if (envStage == 1)
-                holdLeft -= float (count);
-            decayFrom = envStage == 2 ? 0 : count;
-            return count;
-        }
-    }
-    decayFrom = count;
-    for (int i = 0; i < count; ++i)
-    {
-        e[i] = nextEnvelope();
-        if (! active)
-            return i;
-        if (envStage == 2 && decayFrom == count)
-            decayFrom = i;
-    }
-    return count;
-}
-
-float Voice::decayFactor (float time) const noexcept
-{
-    uint32_t bits;
-    std::memcpy (&bits, &time, sizeof (bits));
-    const int slot = int ((bits * 2654435761u) >> 28);
-    if (decayTimes[slot] == time) // never true for a NaN, which is worked out every time
-        return decayFactors[slot];
-    const float factor = std::exp (-6.9078f / (std::max (time, 0.0004f) * sampleRate));
-    decayTimes[slot] = time;
-    decayFactors[slot] = factor;
-    return factor;
-}
-
 void Voice::forgetDecayFactors() noexcept
 {
     std::fill (std::begin (decayTimes), std::end (decayTimes), std::numeric_limits<float>::quiet_NaN());

@@ -8,7 +8,10 @@
 #include "model/Random.h"
 #include "model/VoiceParams.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -182,8 +185,37 @@ struct Voice
 
     // The common envelope over a run of samples: e[i] is each sample's gain and decayFrom the first
     // sample in the decay stage. Returns how many samples ran, fewer than count when the envelope
-    // ended the voice.
-    int envelopeRun (float* e, int count, int& decayFrom) noexcept;
+    // ended the voice. Here in the header, as decayFactor is, so that every engine's block builds
+    // it into its own SIMD path.
+    int envelopeRun (float* e, int count, int& decayFrom) noexcept
+    {
+        if (! fading)
+        {
+            // In the decay stage nothing moves; a hold that outlasts the run only counts down (steps
+            // of 1 are exact below 2^24, so one subtraction gives the same count).
+            const bool still = envStage == 2 || (envStage == 1 && holdLeft < 16777216.0f && holdLeft - float (count) > 0.0f);
+            if (still)
+            {
+                const float g = fadeLevel * attackLevel * gain;
+                for (int i = 0; i < count; ++i)
+                    e[i] = g;
+                if (envStage == 1)
+                    holdLeft -= float (count);
+                decayFrom = envStage == 2 ? 0 : count;
+                return count;
+            }
+        }
+        decayFrom = count;
+        for (int i = 0; i < count; ++i)
+        {
+            e[i] = nextEnvelope();
+            if (! active)
+                return i;
+            if (envStage == 2 && decayFrom == count)
+                decayFrom = i;
+        }
+        return count;
+    }
 
     // The voice's own random numbers: the xorshift state advances, then is read.
     float nextRandom() noexcept { return nextUnit() * 2.0f - 1.0f; } // -1 .. 1
@@ -191,7 +223,18 @@ struct Voice
 
     // Per-sample factor of an envelope falling 60 dB in `time` seconds. The engines ask for the
     // same few times every block, so recent results are kept.
-    float decayFactor (float time) const noexcept;
+    float decayFactor (float time) const noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &time, sizeof (bits));
+        const int slot = int ((bits * 2654435761u) >> 28);
+        if (decayTimes[slot] == time) // never true for a NaN, which is worked out every time
+            return decayFactors[slot];
+        const float factor = std::exp (-6.9078f / (std::max (time, 0.0004f) * sampleRate));
+        decayTimes[slot] = time;
+        decayFactors[slot] = factor;
+        return factor;
+    }
 
     // The models' filter frequencies are given at base pitch; this follows the played pitch.
     float pitchRatio() const noexcept;
@@ -204,12 +247,17 @@ private:
 
     void renderBlock (float* out, int count) noexcept;
 
-    // One engine per family. Each adds count (at most kVoiceMaxBlock) samples into out.
+    // One engine per family. Each adds count (at most kVoiceMaxBlock) samples into out, by running
+    // its block (analogBlock for renderAnalog, and so on) in the build of the chosen SIMD path.
     void renderAnalog (float* out, int count) noexcept; // Analog, Analog FM, Virtual Analog
     void renderWavetable (float* out, int count) noexcept;
     void renderFm (float* out, int count) noexcept;
     void renderPhysical (float* out, int count) noexcept;
     void renderSample (float* out, int count) noexcept;
+    void wavetableBlock (float* out, int count) noexcept;
+    void fmBlock (float* out, int count) noexcept;
+    void physicalBlock (float* out, int count) noexcept;
+    void sampleBlock (float* out, int count) noexcept;
 
     // Per-hit set-up done at the first parameter update after start.
     void beginAnalogHit() noexcept;

@@ -4,6 +4,7 @@
 
 #include "engine/Voice.h"
 
+#include "engine/Simd.h"
 #include "engine/wavetables/Bank.h"
 #include "model/Random.h"
 
@@ -67,6 +68,11 @@ void readFrames (const float* table, const int* row, const int* nextRow, const f
 // The block runs stage by stage over short arrays: the recurrences (envelopes, phases, noise,
 // crush) stay serial and in their order, the table reads and the shaping run over whole arrays.
 void Voice::renderWavetable (float* out, int count) noexcept
+{
+    simd::dispatchMember<&Voice::wavetableBlock> (*this, out, count);
+}
+
+void Voice::wavetableBlock (float* out, int count) noexcept
 {
     const VoiceParams& p = params;
 

@@ -1,5 +1,6 @@
 #include "engine/fx/MasterChain.h"
 
+#include "engine/Simd.h"
 #include "model/Params.h"
 
 #include <complex>
@@ -606,9 +607,10 @@ void prepareMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djF
         s = SvfState {};
 }
 
-void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djFilter)[4], const MasterSettings& settings,
-                         float* left, float* right, int count, const float* trackSidechain,
-                         const float* inputSidechain)
+namespace
+{
+void masterChainBlock (MasterEq& eq, BusCompressor& compressor, SvfState (&djFilter)[4], const MasterSettings& settings,
+                       float* left, float* right, int count, const float* trackSidechain, const float* inputSidechain)
 {
     if (left == nullptr || right == nullptr || count <= 0)
         return;
@@ -634,5 +636,13 @@ void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djF
     processDjFilter (djFilter, left, right, count, settings.filter, eq.sampleRate);
     processMasterDrive (left, right, count, settings.drive);
     processMasterGainClip (left, right, count, settings.master);
+}
+} // namespace
+
+void processMasterChain (MasterEq& eq, BusCompressor& compressor, SvfState (&djFilter)[4], const MasterSettings& settings,
+                         float* left, float* right, int count, const float* trackSidechain,
+                         const float* inputSidechain)
+{
+    simd::dispatch<masterChainBlock> (eq, compressor, djFilter, settings, left, right, count, trackSidechain, inputSidechain);
 }
 } // namespace bx

@@ -114,7 +114,10 @@ private:
         smoothedDelay = next == smoothedDelay ? target : next;
     }
 
+    // Each family's process runs its chunk (reverbChunk for processReverb, and so on) in the build of
+    // the chosen SIMD path.
     void processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void reverbChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     // The reverbs' steps over one run of at most kReverbRun samples.
     static constexpr int kReverbRun = 256;
     struct ReverbSettings;
@@ -131,6 +134,7 @@ private:
                     float* right, int m) noexcept;
 
     void processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept;
+    void delayChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept;
     // The delays, one per type (Tape and Dub share one), over runs of at most kEchoRun samples.
     static constexpr int kEchoRun = 64;
     struct EchoSettings;
@@ -149,7 +153,10 @@ private:
                         const float* p) noexcept;
 
     void processModulation (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void modulationChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void processDistortion (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void distortionChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void processResonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+    void resonatorChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
 };
 } // namespace bx

@@ -3,6 +3,7 @@
 
 #include "engine/fx/SendFx.h"
 
+#include "engine/Simd.h"
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +31,11 @@ struct SendFx::EchoSettings
 };
 
 void SendFx::processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept
+{
+    simd::dispatchMember<&SendFx::delayChunk> (*this, inL, inR, outL, outR, n, p, bpm);
+}
+
+void SendFx::delayChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept
 {
     const float sr = sampleRate;
     const int division = std::clamp ((int) std::nearbyint (11.0f * p[0]), 0, 11);

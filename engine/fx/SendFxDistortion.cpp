@@ -2,6 +2,7 @@
 
 #include "engine/fx/SendFx.h"
 
+#include "engine/Simd.h"
 #include "model/Random.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 namespace bx
 {
 void SendFx::processDistortion (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+{
+    simd::dispatchMember<&SendFx::distortionChunk> (*this, inL, inR, outL, outR, n, p);
+}
+
+void SendFx::distortionChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
     const float sr = sampleRate;
 

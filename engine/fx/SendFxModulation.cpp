@@ -2,12 +2,18 @@
 
 #include "engine/fx/SendFx.h"
 
+#include "engine/Simd.h"
 #include <algorithm>
 #include <cmath>
 
 namespace bx
 {
 void SendFx::processModulation (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+{
+    simd::dispatchMember<&SendFx::modulationChunk> (*this, inL, inR, outL, outR, n, p);
+}
+
+void SendFx::modulationChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
     const float sr = sampleRate;
     const double lfoIncrement = double (0.05f * std::exp2 (6.6f * p[0])) / double (sr);

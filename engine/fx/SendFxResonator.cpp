@@ -2,6 +2,7 @@
 
 #include "engine/fx/SendFx.h"
 
+#include "engine/Simd.h"
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,11 @@ const float kChordRatios[6][4] = {
 } // namespace
 
 void SendFx::processResonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+{
+    simd::dispatchMember<&SendFx::resonatorChunk> (*this, inL, inR, outL, outR, n, p);
+}
+
+void SendFx::resonatorChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
     const float sr = sampleRate;
     const float note = 28.0f + std::nearbyint (48.0f * p[0]);

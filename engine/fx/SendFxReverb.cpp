@@ -3,6 +3,7 @@
 
 #include "engine/fx/SendFx.h"
 
+#include "engine/Simd.h"
 #include <algorithm>
 #include <cmath>
 
@@ -229,6 +230,11 @@ SendFx::ReverbSettings SendFx::reverbSettings (const float* p) const noexcept
 // and writing it last gives the same samples as the sample-by-sample order. The shimmer's
 // one-sample loop closes through the outputs, which are known before the run's inputs are needed.
 void SendFx::processReverb (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
+{
+    simd::dispatchMember<&SendFx::reverbChunk> (*this, inL, inR, outL, outR, n, p);
+}
+
+void SendFx::reverbChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
     const ReverbSettings r = reverbSettings (p);
     dirtyLines |= reverbLines | (r.shimmer ? pitchShiftLines : 0u);

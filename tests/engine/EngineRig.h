@@ -60,6 +60,7 @@ struct EngineRig
     std::vector<float> outLeft, outRight; // everything rendered, in order
     bool keepAudio = false;
     const float* inputLeft = nullptr; // fed to every chunk when set (same block each time)
+    bool offline = false;             // render as a host's bounce: wavetables are waited for
 
     // Host transport, when set: position advances with the rendered samples.
     bool hostSync = false;
@@ -114,6 +115,7 @@ struct EngineRig
             ctx.numSamples = n;
             ctx.midi = &midi;
             ctx.input[0] = inputLeft;
+            ctx.offline = offline;
             if (hostSync)
             {
                 ctx.hostInfoValid = true;

@@ -1,7 +1,13 @@
 #include "tests/support/TemporaryHome.h"
 
+#if KELVANE_TEST_SIMD_SWITCH
+#include "engine/Simd.h"
+#endif
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 namespace
 {
@@ -18,6 +24,12 @@ int main (int argc, char** argv)
 {
     bxtest::useTemporaryHome ("kelvane-test-home");
     ::testing::InitGoogleTest (&argc, argv);
+#if KELVANE_TEST_SIMD_SWITCH
+    // --simd-baseline: the engine's hot code runs its baseline build even where AVX2 is there.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--simd-baseline") == 0)
+            bx::simd::useBaselinePath (true);
+#endif
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
 }
