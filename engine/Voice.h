@@ -176,12 +176,16 @@ struct Voice
 
         if (fading)
         {
-            fadeLevel *= 0.9965f - (48000.0f / sampleRate - 1.0f) * 0.0015f;
-            if (fadeLevel < 0.0001f)
+            fadeLevel *= fadeFactor();
+            if (fadeLevel < kFadeEnd)
                 active = false;
         }
         return fadeLevel * attackLevel * gain;
     }
+
+    // A requested fade's factor per sample (about 55 ms to -80 dB at 48 kHz), and where it ends.
+    float fadeFactor() const noexcept { return 0.9965f - (48000.0f / sampleRate - 1.0f) * 0.0015f; }
+    static constexpr float kFadeEnd = 0.0001f;
 
     // The common envelope over a run of samples: e[i] is each sample's gain and decayFrom the first
     // sample in the decay stage. Returns how many samples ran, fewer than count when the envelope
@@ -189,21 +193,36 @@ struct Voice
     // it into its own SIMD path.
     int envelopeRun (float* e, int count, int& decayFrom) noexcept
     {
-        if (! fading)
+        // In the decay stage the stage does not move; a hold that outlasts the run only counts down
+        // (steps of 1 are exact below 2^24, so one subtraction gives the same count).
+        const bool still = envStage == 2 || (envStage == 1 && holdLeft < 16777216.0f && holdLeft - float (count) > 0.0f);
+        if (still)
         {
-            // In the decay stage nothing moves; a hold that outlasts the run only counts down (steps
-            // of 1 are exact below 2^24, so one subtraction gives the same count).
-            const bool still = envStage == 2 || (envStage == 1 && holdLeft < 16777216.0f && holdLeft - float (count) > 0.0f);
-            if (still)
+            if (envStage == 1)
+                holdLeft -= float (count);
+            decayFrom = envStage == 2 ? 0 : count;
+            if (! fading)
             {
                 const float g = fadeLevel * attackLevel * gain;
                 for (int i = 0; i < count; ++i)
                     e[i] = g;
-                if (envStage == 1)
-                    holdLeft -= float (count);
-                decayFrom = envStage == 2 ? 0 : count;
                 return count;
             }
+            // A fade: its chain of products alone, without a branch per sample. It falls below
+            // the end once and stays there, so the samples that run are those still above it.
+            const float factor = fadeFactor();
+            float level = fadeLevel;
+            int run = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                level *= factor;
+                e[i] = level * attackLevel * gain;
+                run += level < kFadeEnd ? 0 : 1;
+            }
+            fadeLevel = level; // once ended, the voice reads it no more
+            if (run < count)
+                active = false;
+            return run;
         }
         decayFrom = count;
         for (int i = 0; i < count; ++i)
