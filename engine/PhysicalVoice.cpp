@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace bx
 {
 namespace
@@ -143,34 +145,68 @@ int updateBank (Voice& v, const PhysicalBlock& b, int row, int modes, float brig
     return sounding;
 }
 
-// The first `groups` x 4 resonators over `count` samples, four side by side (they vectorise
-// across the modes). Each sample's weighted mode outputs go to `weighted` for the sum.
-void runModes (Voice& v, int groups, const float* drive, float (*weighted)[kModes], int count) noexcept
+// The first Groups x 4 resonators over `count` samples, four modes side by side, and each sample's
+// mode outputs, weighted, summed in mode order into sums: four samples side by side, the four
+// samples' outputs of each group of modes turned so that one vector holds one mode.
+template <int Groups>
+void runModes (Voice& v, const float* drive, float* sums, int count) noexcept
 {
-    // Local copies: the stores to `weighted` could otherwise alias them.
-    float in[kModes], a1[kModes], a2[kModes], gain[kModes], y1[kModes], y2[kModes];
-    std::copy (std::begin (v.modeIn), std::end (v.modeIn), in);
-    std::copy (std::begin (v.modeA1), std::end (v.modeA1), a1);
-    std::copy (std::begin (v.modeA2), std::end (v.modeA2), a2);
-    std::copy (std::begin (v.modeGain), std::end (v.modeGain), gain);
-    std::copy (std::begin (v.modeY1), std::end (v.modeY1), y1);
-    std::copy (std::begin (v.modeY2), std::end (v.modeY2), y2);
-    for (int n = 0; n < count; ++n)
+    __m128 in[Groups], a1[Groups], a2[Groups], gain[Groups], y1[Groups], y2[Groups];
+    for (int g = 0; g < Groups; ++g)
     {
-        const float x = drive[n];
-        for (int g = 0; g < groups; ++g)
-        {
-            for (int i = g * 4; i < g * 4 + 4; ++i)
-            {
-                const float y = in[i] * x + a1[i] * y1[i] - a2[i] * y2[i];
-                y2[i] = y1[i];
-                y1[i] = y;
-                weighted[n][i] = y * gain[i];
-            }
-        }
+        in[g] = _mm_loadu_ps (v.modeIn + 4 * g);
+        a1[g] = _mm_loadu_ps (v.modeA1 + 4 * g);
+        a2[g] = _mm_loadu_ps (v.modeA2 + 4 * g);
+        gain[g] = _mm_loadu_ps (v.modeGain + 4 * g);
+        y1[g] = _mm_loadu_ps (v.modeY1 + 4 * g);
+        y2[g] = _mm_loadu_ps (v.modeY2 + 4 * g);
     }
-    std::copy (y1, y1 + kModes, v.modeY1);
-    std::copy (y2, y2 + kModes, v.modeY2);
+    // One sample of every resonator: y = in x + a1 y1 - a2 y2; its output times the mode's gain.
+    auto step = [&] (float drivenBy, __m128 (&weighted)[Groups]) {
+        const __m128 x = _mm_set1_ps (drivenBy);
+        for (int g = 0; g < Groups; ++g)
+        {
+            const __m128 y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (in[g], x), _mm_mul_ps (a1[g], y1[g])),
+                                         _mm_mul_ps (a2[g], y2[g]));
+            y2[g] = y1[g];
+            y1[g] = y;
+            weighted[g] = _mm_mul_ps (y, gain[g]);
+        }
+    };
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        __m128 w[4][Groups]; // [sample][group]
+        for (int k = 0; k < 4; ++k)
+            step (drive[n + k], w[k]);
+        __m128 sum = _mm_setzero_ps();
+        for (int g = 0; g < Groups; ++g)
+        {
+            __m128 m0 = w[0][g], m1 = w[1][g], m2 = w[2][g], m3 = w[3][g];
+            _MM_TRANSPOSE4_PS (m0, m1, m2, m3);
+            sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (sum, m0), m1), m2), m3);
+        }
+        _mm_storeu_ps (sums + n, sum);
+    }
+    for (; n < count; ++n)
+    {
+        __m128 w[Groups];
+        step (drive[n], w);
+        float sum = 0.0f;
+        for (int g = 0; g < Groups; ++g)
+        {
+            float lanes[4];
+            _mm_storeu_ps (lanes, w[g]);
+            for (float lane : lanes)
+                sum += lane;
+        }
+        sums[n] = sum;
+    }
+    for (int g = 0; g < Groups; ++g)
+    {
+        _mm_storeu_ps (v.modeY1 + 4 * g, y1[g]);
+        _mm_storeu_ps (v.modeY2 + 4 * g, y2[g]);
+    }
 }
 
 void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexcept
@@ -254,23 +290,26 @@ void renderBank (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     // The modes above the highest one that sounds have no input and no feedback: they are not
     // run, only their states fall to zero as running them would leave them.
     const int groups = (sounding + 3) / 4;
-    float weighted[kVoiceMaxBlock][kModes];
-    runModes (v, groups, drive, weighted, done);
+    float sums[kVoiceMaxBlock];
+    if (groups == 1)
+        runModes<1> (v, drive, sums, done);
+    else if (groups == 2)
+        runModes<2> (v, drive, sums, done);
+    else if (groups == 3)
+        runModes<3> (v, drive, sums, done);
+    else // nothing sounds: the sums are zero
+        std::fill (sums, sums + done, 0.0f);
     for (int i = groups * 4; i < modes && done > 0; ++i)
     {
         v.modeY2[i] = done == 1 ? v.modeY1[i] : 0.0f;
         v.modeY1[i] = 0.0f;
     }
 
-    // Summed in mode order. The lanes past the sounding modes hold zeros, which change no sum.
+    // The lanes past the sounding modes held zeros, which changed no sum.
     float peak = v.peak;
     for (int n = 0; n < done; ++n)
     {
-        float sum = 0.0f;
-        for (int g = 0; g < groups; ++g)
-            for (int i = g * 4; i < g * 4 + 4; ++i)
-                sum += weighted[n][i];
-        sum = sum * outputScale + rattle[n];
+        const float sum = sums[n] * outputScale + rattle[n];
         out[n] += sum * level[n];
         peak = std::max (peak * 0.9995f, std::fabs (sum));
     }
