@@ -179,6 +179,8 @@ void Engine::copyParameters (const float* trackParamValues, const float* globalP
         }
     for (int i = 0; i < kNumGlobalParams; ++i)
         globalParams[i] = std::isfinite (globalParamValues[i]) ? globalParamValues[i] : globalDefaults[i];
+    for (auto& tr : tracks)
+        tr.resolvedCurrent = false;
 }
 
 void Engine::takeStopRequests() noexcept
@@ -593,6 +595,7 @@ void Engine::playEvents (int& position)
         renderTracksUpTo (position, ev.sampleOffset);
         auto& tr = tracks[ev.track];
         tr.clearLocks();
+        tr.resolvedCurrent = false; // its locks change
         if (ev.step >= 0 && ev.step < kNumSteps)
         {
             const int owner = ev.pattern >= 0 ? std::min ((int) ev.pattern, kNumPatterns - 1) : pat;

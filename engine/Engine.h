@@ -220,6 +220,7 @@ private:
 
     // Track path
     void resolveTrackParams (int track);
+    void ensureResolved (int track);
     void triggerTrack (int track, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut);
     void renderTracks (int startSample, int count);
 
@@ -280,6 +281,8 @@ private:
     void modulate (Track& tr, float* w, double inc) noexcept;
     TrackGains trackGains (int t, const float* w) noexcept;
     void renderVoices (Track& tr, const float* w, float decayScale, float* x, int count) noexcept;
+    static const Track::VoiceControl& voiceControl (Track& tr, Track::VoiceControl& control, const InstrumentModel& mdl,
+                                                    int mutation, float a, float b, float c) noexcept;
     void addInput (Track& tr, const InstrumentModel& trackModel, const float* w, float decayScale, float* x,
                    int start, int count) noexcept;
     static void applyDrive (float drive, float* x, int count) noexcept;

@@ -49,15 +49,24 @@ void Engine::resolveTrackParams (int t)
         for (int p = 0; p < kNumTrackParams; ++p)
             if (tr.lockFlags[p])
                 tr.resolved[p] = tr.lockValues[p];
+    tr.resolvedModel = &instrumentModel (std::clamp (nearest (tr.resolved[TrackParam::inst]), 0, kNumInstrumentModels - 1));
+    tr.resolvedCurrent = true;
+}
+
+// The resolution's inputs change with a chunk and with the track's events only.
+void Engine::ensureResolved (int t)
+{
+    if (! tracks[t].resolvedCurrent)
+        resolveTrackParams (t);
 }
 
 void Engine::triggerTrack (int t, float velocity, int pitch, int sampleOffset, juce::MidiBuffer* midiOut)
 {
     auto& tr = tracks[t];
-    resolveTrackParams (t);
+    ensureResolved (t);
     const float* r = tr.resolved;
     const int modelIndex = std::clamp (nearest (r[TrackParam::inst]), 0, kNumInstrumentModels - 1);
-    const auto& mdl = instrumentModel (modelIndex);
+    const auto& mdl = *tr.resolvedModel;
 
     const float s = std::clamp (r[TrackParam::velsens], 0.0f, 1.0f);
     const float vn = velocity / 127.0f;
@@ -142,7 +151,7 @@ void Engine::renderTracks (int start, int count)
 void Engine::renderTrack (int t, int start, int count, bool haveInput)
 {
     auto& tr = tracks[t];
-    resolveTrackParams (t);
+    ensureResolved (t);
     float w[kNumTrackParams];
     std::copy (std::begin (tr.resolved), std::end (tr.resolved), w);
 
@@ -150,7 +159,7 @@ void Engine::renderTrack (int t, int start, int count, bool haveInput)
     modulate (tr, w, inc);
     const TrackGains gains = trackGains (t, w);
 
-    const auto& trackModel = instrumentModel (std::clamp (nearest (w[TrackParam::inst]), 0, kNumInstrumentModels - 1));
+    const auto& trackModel = *tr.resolvedModel; // the LFO does not move "inst"
     const bool inputFamily = trackModel.family == ModelFamily::Input;
     bool anyActive = false;
     for (auto& v : tr.voices)
@@ -175,9 +184,10 @@ void Engine::renderTrack (int t, int start, int count, bool haveInput)
     applyDrive (w[TrackParam::drive], x, count);
     const bool filterAtRest = applyFilter (tr, w, x, count);
 
-    // Insert
+    // Insert: off and off before leaves the slice and the insert's state as they are.
     const int insertType = std::clamp (nearest (w[TrackParam::instype]), (int) InsertType::off, (int) InsertType::punch);
-    tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
+    if (insertType != InsertType::off || tr.insert.lastType != InsertType::off)
+        tr.processInsert (x, count, insertType, w[TrackParam::insamt], w[TrackParam::insparam]);
 
     // A tail slice with no voice, no input, no insert and the filter at rest holds only zeros,
     // which would add nothing anywhere: only the bookkeeping is left.
@@ -297,6 +307,27 @@ Engine::TrackGains Engine::trackGains (int t, const float* w) noexcept
     return gains;
 }
 
+// The vector the model builds from the mutation and macros, remade only when one of them moved
+// (compared by their bits, so that every value, -0 and not-a-number too, gets its own vector).
+const Track::VoiceControl& Engine::voiceControl (Track& tr, Track::VoiceControl& control, const InstrumentModel& mdl,
+                                                 int mutation, float a, float b, float c) noexcept
+{
+    uint32_t bits[3];
+    std::memcpy (&bits[0], &a, sizeof (float));
+    std::memcpy (&bits[1], &b, sizeof (float));
+    std::memcpy (&bits[2], &c, sizeof (float));
+    if (control.model != &mdl || control.mutation != mutation || control.macroBits[0] != bits[0]
+        || control.macroBits[1] != bits[1] || control.macroBits[2] != bits[2])
+    {
+        control.model = &mdl;
+        control.mutation = mutation;
+        std::copy (bits, bits + 3, control.macroBits);
+        mdl.buildVoiceParams (mutation, a, b, c, control.values, control.factor);
+        control.serial = ++tr.controlSerial;
+    }
+    return control;
+}
+
 // The main and layer voices get this slice's parameters; every active voice renders into x.
 void Engine::renderVoices (Track& tr, const float* w, float decayScale, float* x, int count) noexcept
 {
@@ -305,25 +336,22 @@ void Engine::renderVoices (Track& tr, const float* w, float decayScale, float* x
 
     if (tr.mainModel != nullptr && tr.voices[tr.mainVoice].isActive())
     {
-        VoiceParams values; // written whole by buildVoiceParams
-        float factor = 1.0f;
-        tr.mainModel->buildVoiceParams (tr.mutation, w[TrackParam::a], w[TrackParam::b], w[TrackParam::c], values, factor);
-        const float freq = factor * tr.mainModel->baseFreq
+        const auto& control = voiceControl (tr, tr.mainControl, *tr.mainModel, tr.mutation, w[TrackParam::a],
+                                            w[TrackParam::b], w[TrackParam::c]);
+        const float freq = control.factor * tr.mainModel->baseFreq
                            * tr.mainPitch ((tr.triggerPitch + w[TrackParam::pitch]) / 12.0f,
                                            [] (float e) { return std::exp2 (e); });
-        tr.voices[tr.mainVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+        tr.voices[tr.mainVoice].setParams (control.values, freq, decayScale, attack, hold, tempo, control.serial);
     }
     if (tr.layerModel != nullptr && tr.voices[tr.layerVoice].isActive())
     {
-        VoiceParams values;
-        float factor = 1.0f;
         const auto& mc = tr.layerModel->macros;
-        tr.layerModel->buildVoiceParams (tr.layerMutation, mc[0].defaultValue, mc[1].defaultValue,
-                                         mc[2].defaultValue, values, factor);
-        const float freq = factor * tr.layerModel->baseFreq
+        const auto& control = voiceControl (tr, tr.layerControl, *tr.layerModel, tr.layerMutation, mc[0].defaultValue,
+                                            mc[1].defaultValue, mc[2].defaultValue);
+        const float freq = control.factor * tr.layerModel->baseFreq
                            * tr.layerPitch ((w[TrackParam::pitch] + w[TrackParam::laypitch] + tr.triggerPitch) / 12.0f,
                                             [] (float e) { return std::exp2 (e); });
-        tr.voices[tr.layerVoice].setParams (values, freq, decayScale, attack, hold, tempo);
+        tr.voices[tr.layerVoice].setParams (control.values, freq, decayScale, attack, hold, tempo, control.serial);
     }
     for (auto& v : tr.voices)
         if (v.isActive())

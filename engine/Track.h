@@ -71,12 +71,31 @@ struct Track
     float panRight = 0.0f;
     float level = 0.0f;
     float resolved[kNumTrackParams] {};
+    // resolved holds this chunk's values with the morph and the locks in force: set by the
+    // resolution, cleared with every chunk and every event of the track. resolvedModel is the
+    // model its "inst" names.
+    bool resolvedCurrent = false;
+    const InstrumentModel* resolvedModel = nullptr;
     float lockValues[kNumTrackParams] {};
     bool lockFlags[kNumTrackParams] {};
     bool anyLock = false;
     int tailSamples = 0;
     int noteOffCountdown = 0;
     Memo panCos, panSin, decayScale, mainPitch, layerPitch, filterEnvelopeFactor;
+    // A voice's parameter vector as the model built it from the mutation and the macros, kept
+    // while those stay the same (they change with knobs, locks and the LFO, not every slice);
+    // each new vector gets a new serial, which tells a voice whether it has it already.
+    struct VoiceControl
+    {
+        const InstrumentModel* model = nullptr;
+        int mutation = -1;
+        uint32_t macroBits[3] {};
+        VoiceParams values {};
+        float factor = 1.0f;
+        uint64_t serial = 0;
+    };
+    VoiceControl mainControl, layerControl;
+    uint64_t controlSerial = 0;
     struct LfoAdvance
     {
         int sync = -1;

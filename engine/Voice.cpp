@@ -98,8 +98,20 @@ void Voice::start (const InstrumentModel& newModel, float startGain, int newNote
 }
 
 void Voice::setParams (const VoiceParams& values, float newFrequency, float newDecayScale,
-                       float attack, float hold, double newTempo) noexcept
+                       float attack, float hold, double newTempo, uint64_t valuesSerial) noexcept
 {
+    ParamsInputs inputs;
+    inputs.serial = valuesSerial;
+    std::memcpy (&inputs.frequencyBits, &newFrequency, sizeof (float));
+    std::memcpy (&inputs.decayScaleBits, &newDecayScale, sizeof (float));
+    std::memcpy (&inputs.attackBits, &attack, sizeof (float));
+    std::memcpy (&inputs.tempoBits, &newTempo, sizeof (double));
+    if (! firstParams && valuesSerial != 0 && inputs.serial == lastInputs.serial
+        && inputs.frequencyBits == lastInputs.frequencyBits && inputs.decayScaleBits == lastInputs.decayScaleBits
+        && inputs.attackBits == lastInputs.attackBits && inputs.tempoBits == lastInputs.tempoBits)
+        return; // the same inputs would store the same values
+    lastInputs = inputs;
+
     // Values from locks, macros and files reach here unchecked; nothing non-finite goes further.
     for (int i = 0; i < kNumVoiceParams; ++i)
         params[(size_t) i] = finiteOrZeroVector (values[(size_t) i]);

@@ -46,6 +46,13 @@ struct Voice
     float fadeLevel = 1.0f;
     bool fading = false;
     bool firstParams = true;
+    // What the last setParams was given (all but the hold, which counts at the first call only).
+    struct ParamsInputs
+    {
+        uint64_t serial = 0;
+        uint32_t frequencyBits = 0, decayScaleBits = 0, attackBits = 0;
+        uint64_t tempoBits = 0;
+    } lastInputs;
     bool waitForTables = false; // an offline render: a missing wavetable is built, not replaced
     float peak = 0.0f;
     double phases[12] {};
@@ -139,8 +146,10 @@ struct Voice
 
     // Parameters of the next slice: the voice vector, frequency in Hz, decay scale, attack and
     // hold in seconds, tempo in BPM. The first call after start also does the per-hit set-up.
+    // A caller that numbers its vectors passes the vector's serial (not 0): a call that repeats
+    // the last one's serial and values then changes nothing and returns at once.
     void setParams (const VoiceParams& values, float newFrequency, float newDecayScale,
-                    float attack, float hold, double newTempo) noexcept;
+                    float attack, float hold, double newTempo, uint64_t valuesSerial = 0) noexcept;
 
     // Adds count samples of the hit into out; does nothing while inactive.
     void render (float* out, int count) noexcept;
