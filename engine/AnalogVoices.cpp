@@ -9,6 +9,7 @@
 #include "model/Random.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bx
@@ -29,6 +30,14 @@ constexpr int kChordRows[7][4] = {
 };
 
 constexpr float kMetalRatios[6] = { 1.0f, 1.483f, 1.8f, 2.546f, 2.63f, 3.897f };
+
+// 2^(k / 12) for the chord rows' intervals k = 0..14, as the library's exp2 gives them.
+const std::array<float, 15> kSemitoneRatios = [] {
+    std::array<float, 15> ratios {};
+    for (int k = 0; k < 15; ++k)
+        ratios[(size_t) k] = std::exp2 (float (k) / 12.0f);
+    return ratios;
+}();
 
 // Choice values are rounded to the nearest integer, halves to even, then clamped.
 int roundedChoice (float x, int lo, int hi) noexcept
@@ -185,7 +194,7 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
     s.sync = p[AnalogParam::sync] > 0.5f;
     s.fm2 = std::max (p[AnalogParam::fm2To1], 0.0f);
     s.fm3 = std::max (p[AnalogParam::fm3], 0.0f);
-    s.ratio2 = std::exp2 (p[AnalogParam::osc2Interval] / 12.0f);
+    s.ratio2 = v.osc2Ratio (p[AnalogParam::osc2Interval] / 12.0f, [] (float e) { return std::exp2 (e); });
     s.ratio3 = std::clamp (p[AnalogParam::osc3Ratio], 0.1f, 16.0f);
     s.metal = std::clamp (p[AnalogParam::metalLevel], 0.0f, 1.5f);
     s.noise = std::clamp (p[AnalogParam::noiseLevel], 0.0f, 2.0f);
@@ -196,7 +205,8 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
 
     s.virtualAnalog = v.model->family == ModelFamily::VirtualAnalog;
     // Analog and Analog FM hits sit up to 4 cents off, fixed per hit.
-    s.baseFrequency = s.virtualAnalog ? v.frequency : v.frequency * std::exp2 (v.drift * 4.0f / 1200.0f);
+    s.baseFrequency = s.virtualAnalog ? v.frequency
+                                      : v.frequency * v.driftRatio (v.drift * 4.0f / 1200.0f, [] (float e) { return std::exp2 (e); });
 
     if (chord == 0)
     {
@@ -215,7 +225,7 @@ AnalogSettings analogSettings (Voice& v, float (&ratios)[4], float (&metalIncrem
             if (semitones < 0)
                 continue;
             const float spread = (s.voices % 2 == 0) ? 1.0f - 0.006f * detune : 1.0f + 0.006f * detune;
-            ratios[s.voices++] = std::exp2 (float (semitones) / 12.0f) * spread;
+            ratios[s.voices++] = kSemitoneRatios[(size_t) semitones] * spread;
         }
     }
     s.voiceNorm = 1.0f / std::sqrt (float (s.voices));

@@ -287,6 +287,7 @@ void Voice::fmBlock (float* out, int count) noexcept
     //    the click's at every sample, the operators' and the noise's from the decay stage on.
     FmBlock b;
     float f[kVoiceMaxBlock];
+    const bool sweeping = sweep != 0.0f && pitchEnv != 0.0f; // else each 2^(sweep x 0 / 12) is 1 exactly
     {
         float pe = pitchEnv, ce = clickEnv, ne = noiseEnv;
         for (int i = 0; i < n; ++i)
@@ -320,7 +321,7 @@ void Voice::fmBlock (float* out, int count) noexcept
 
     // 3. Frequencies, increments and, when some increment is not below 1 (a high note at a high
     //    ratio, or an absurd sweep), the phases the plain way with the whole part dropped.
-    if (sweep != 0.0f)
+    if (sweeping)
         for (int i = 0; i < n; ++i)
             f[i] = frequency * std::exp2 (sweep * f[i] / 12.0f);
     else

@@ -335,15 +335,27 @@ void renderLoop (Voice& v, const PhysicalBlock& b, float* out, int count) noexce
     const bool tube = b.body == PhysicalBody::tube;
     // Half the delay and an inverting loop: the tube sounds at the played pitch, odd harmonics only.
     const float share = tube ? 0.5f : 1.0f;
-    const float loopGain = std::exp (-6.9078f * share / (b.bentFrequency * b.decayTime)) * (tube ? -1.0f : 1.0f);
     const float lambda = std::clamp (b.material * 0.9f, 0.0f, 0.95f);
-    // The loop low-pass delays the fundamental by its phase delay there (lambda / (1 - lambda)
-    // samples at low pitches): the line is shortened by as much, so the loop sounds at the played
-    // pitch. The linear read adds no delay of its own.
-    const float w = dspTwoPi * b.bentFrequency / sampleRate;
-    const float lowpassDelay = w > 1.0e-4f ? std::atan2 (lambda * std::sin (w), 1.0f - lambda * std::cos (w)) / w
-                                           : lambda / (1.0f - lambda);
-    const float delay = std::clamp (sampleRate / b.bentFrequency * share - lowpassDelay, 2.0f, 8188.0f);
+    // Worked out again only when the pitch, decay or material moved (the cache holds for one rate).
+    auto& k = v.physicalCache;
+    if (! (k.loopFrequency == b.bentFrequency && k.loopDecay == b.decayTime && k.loopLambda == lambda
+           && k.loopShare == share))
+    {
+        k.loopFrequency = b.bentFrequency;
+        k.loopDecay = b.decayTime;
+        k.loopLambda = lambda;
+        k.loopShare = share;
+        k.loopGain = std::exp (-6.9078f * share / (b.bentFrequency * b.decayTime)) * (tube ? -1.0f : 1.0f);
+        // The loop low-pass delays the fundamental by its phase delay there (lambda / (1 - lambda)
+        // samples at low pitches): the line is shortened by as much, so the loop sounds at the
+        // played pitch. The linear read adds no delay of its own.
+        const float w = dspTwoPi * b.bentFrequency / sampleRate;
+        const float lowpassDelay = w > 1.0e-4f ? std::atan2 (lambda * std::sin (w), 1.0f - lambda * std::cos (w)) / w
+                                               : lambda / (1.0f - lambda);
+        k.loopDelay = std::clamp (sampleRate / b.bentFrequency * share - lowpassDelay, 2.0f, 8188.0f);
+    }
+    const float loopGain = k.loopGain;
+    const float delay = k.loopDelay;
     const float c = b.exciteCoefficient;
 
     for (int n = 0; n < count; ++n)

@@ -184,8 +184,8 @@ void Voice::sampleBlock (float* out, int count) noexcept
     const float ampFactor = decayTime > 24.0f ? 1.0f : decayFactor (decayTime);
 
     const float lofi = std::clamp (p[SampleParam::lofi], 0.0f, 1.0f);
-    const float holdRate = std::pow (1.0f - 0.97f * lofi, 2.5f) * 48000.0f / sampleRate;
-    const float steps = std::exp2 (16.0f - 12.0f * lofi);
+    const float holdRate = lofiCurve (1.0f - 0.97f * lofi, [] (float x) { return std::pow (x, 2.5f); }) * 48000.0f / sampleRate;
+    const float steps = lofiSteps (16.0f - 12.0f * lofi, [] (float e) { return std::exp2 (e); });
     const float drive = std::clamp (p[SampleParam::drive], 0.0f, 1.0f);
     const float driveGain = 5.0f * drive + 1.0f;
     const float driveNorm = 1.0f / softClipRational (driveGain);
@@ -228,7 +228,8 @@ void Voice::sampleBlock (float* out, int count) noexcept
         if (! active)
             return;
 
-        const double sweep = sweepDepth != 0.0f ? double (std::exp2 (sweepDepth * pitchEnv / 12.0f)) : 1.0;
+        // Once the sweep has fallen to 0, 2^0 is 1 exactly.
+        const double sweep = sweepDepth != 0.0f && pitchEnv != 0.0f ? double (std::exp2 (sweepDepth * pitchEnv / 12.0f)) : 1.0;
         const double increment = rate * sweep;
 
         float x = 0.0f;

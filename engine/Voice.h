@@ -69,6 +69,7 @@ struct Voice
     SvfState noiseFilter;
     SvfState metalFilter;
     SvfState outputFilter;
+    Memo osc2Ratio, driftRatio; // the analog engine's interval and drift, which seldom move
 
     // Wavetable engine
     float positionEnv = 0.0f;
@@ -76,6 +77,7 @@ struct Voice
     float crushPhase = 0.0f;
     double detunePhase = 0.0;
     double subPhase = 0.0;
+    Memo crushCurve; // of the crush amount
 
     // FM engine
     double opPhases[4] {};
@@ -119,6 +121,9 @@ struct Voice
         float sine[12] {};
         float cosine[12] {};
         Memo exciteCoefficient; // of the excitation's tone
+        // The string's and the tube's loop gain and delay, for these inputs.
+        float loopFrequency = unset, loopDecay = unset, loopLambda = unset, loopShare = unset;
+        float loopGain = 0.0f, loopDelay = 0.0f;
     };
     PhysicalCache physicalCache;
 
@@ -132,6 +137,7 @@ struct Voice
     double readPosition = 0.0;
     float lofiHold = 0.0f;
     float lofiPhase = 0.0f;
+    Memo lofiCurve, lofiSteps; // of the lo-fi amount
     bool stopAfterSample = false;
 
     Voice() noexcept { forgetDecayFactors(); }

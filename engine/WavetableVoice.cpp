@@ -101,15 +101,19 @@ void Voice::wavetableBlock (float* out, int count) noexcept
     const float sub = std::clamp (p[WavetableParam::sub], 0.0f, 1.5f);
     const float noise = std::clamp (p[WavetableParam::noiseLevel], 0.0f, 2.0f);
     const float click = std::max (p[WavetableParam::click], 0.0f);
-    const float crushRate = 48000.0f / sampleRate * std::max (std::pow (1.0f - crush, 3.0f), 0.003f);
+    const float crushRate = 48000.0f / sampleRate
+                            * std::max (crushCurve (1.0f - crush, [] (float c) { return std::pow (c, 3.0f); }), 0.003f);
     const float position = p[WavetableParam::position];
     const float positionAmount = p[WavetableParam::positionAmount];
 
     if (noise > 0.0f)
         svfCoefficients (noiseFilter, std::max (p[WavetableParam::noiseHighpass], 100.0f) * pitchRatio(), 0.1f, sampleRate);
 
-    // The sweep only falls toward the played pitch, so the block start is its highest point.
-    const float topFrequency = std::exp2 (std::max (sweep * pitchEnv, 0.0f) / 12.0f) * frequency * (2.0f * fold + 1.0f);
+    // The sweep only falls toward the played pitch, so the block start is its highest point. Once
+    // the sweep has fallen to 0, 2^0 is 1 exactly.
+    const float rise = std::max (sweep * pitchEnv, 0.0f) / 12.0f;
+    const float topFrequency = (rise > 0.0f ? std::exp2 (rise) : 1.0f) * frequency * (2.0f * fold + 1.0f);
+    const bool sweeping = sweep != 0.0f && pitchEnv != 0.0f;
     const int level = levelFor (0.45f * sampleRate / std::max (topFrequency, 1.0f));
 
     const double detuneRatio = 1.0 + 0.012 * double (detune);
@@ -150,7 +154,7 @@ void Voice::wavetableBlock (float* out, int count) noexcept
 
     // 3. Phase increments and the readers' phases.
     double increment[kVoiceMaxBlock];
-    if (sweep != 0.0f)
+    if (sweeping) // else each sample's 2^(sweep x 0 / 12) is 1 exactly
         for (int i = 0; i < n; ++i)
             increment[i] = double (frequency * std::exp2 (sweep * pitchAt[i] / 12.0f)) / double (sampleRate);
     else
