@@ -64,6 +64,7 @@ void SendFx::prepare (double newSampleRate)
         resizeDelayLine (line, 16, 0.06, sr);
 
     type = -1;
+    reverbInputs = echoInputs = ChunkInputs();
     reset();
 }
 

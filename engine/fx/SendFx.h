@@ -7,6 +7,7 @@
 #include "engine/Dsp.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace bx
 {
@@ -120,7 +121,26 @@ private:
     void reverbChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     // The reverbs' steps over one run of at most kReverbRun samples.
     static constexpr int kReverbRun = 256;
-    struct ReverbSettings;
+    // What one chunk of a reverb takes from its type and knobs.
+    struct ReverbSettings
+    {
+        bool hasPreDelay;
+        bool spring, shimmer, gated;
+        float dispersion, shimmerAmount;
+        float lineDelay[8], lineGain[8];
+        float c, oneMinusC; // the lines' damping
+        FixedTap diffuserTap[8], lineTap[8];
+        float diffusion;
+        double modIncrement;
+        float modDepth;
+        // Without depth lines 0 and 5 sit at their delays (the sweep times 0 adds nothing): fixed
+        // taps, with the phase still running.
+        bool modulatedLines;
+        FixedTap preDelayTap[2];
+        float shimmerHighPassPole;
+        float attack, release, gateThreshold, gateHold;
+        int run; // samples per run: every network read of a run lies behind all of its writes
+    };
     ReverbSettings reverbSettings (const float* p) const noexcept;
     void reverbGate (const ReverbSettings& r, const float* inL, const float* inR, float* gate, int m) noexcept;
     void reverbInput (const ReverbSettings& r, const float* inLeft, const float* inRight, float (*x)[kReverbRun],
@@ -137,7 +157,18 @@ private:
     void delayChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept;
     // The delays, one per type (Tape and Dub share one), over runs of at most kEchoRun samples.
     static constexpr int kEchoRun = 64;
-    struct EchoSettings;
+    // What one chunk of a delay takes from its type, knobs and the tempo.
+    struct EchoSettings
+    {
+        double target; // the delay the glide moves towards, in samples
+        double glide;  // the glide's coefficient per sample (50 ms)
+        float feedback;
+        float tone;   // the feedback's one-pole low-pass
+        float lowCut; // the tape and dub echoes' feedback low cut
+        float drive;  // the tape and dub echoes' feedback drive
+        float wow;    // the tape echo's wavering
+    };
+    EchoSettings echoSettings (const float* p, double bpm) const noexcept;
     int echoRun (double target, float share) const noexcept;
     void runStereoDelay (const EchoSettings& e, const float* inL, const float* inR, float* outL, float* outR, int n,
                          const float* p) noexcept;
@@ -158,5 +189,31 @@ private:
     void distortionChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void processResonator (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
     void resonatorChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept;
+
+    // What a chunk's settings were made from, to the bit: knobs seldom move, and the settings are
+    // costly (a reverb's eight line gains alone take eight powers). The rate and the line lengths
+    // count as well; prepare forgets every kept setting.
+    struct ChunkInputs
+    {
+        int type = -1;
+        uint32_t paramBits[4] {};
+        uint64_t bpmBits = 0;
+
+        ChunkInputs() = default;
+        ChunkInputs (int t, const float* p, double bpm) noexcept : type (t)
+        {
+            std::memcpy (paramBits, p, sizeof (paramBits));
+            std::memcpy (&bpmBits, &bpm, sizeof (bpmBits));
+        }
+        bool operator== (const ChunkInputs& o) const noexcept
+        {
+            return type == o.type && bpmBits == o.bpmBits && paramBits[0] == o.paramBits[0]
+                   && paramBits[1] == o.paramBits[1] && paramBits[2] == o.paramBits[2] && paramBits[3] == o.paramBits[3];
+        }
+    };
+    ReverbSettings reverbCache {};
+    ChunkInputs reverbInputs;
+    EchoSettings echoCache {};
+    ChunkInputs echoInputs;
 };
 } // namespace bx

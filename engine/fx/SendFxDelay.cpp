@@ -4,6 +4,7 @@
 #include "engine/fx/SendFx.h"
 
 #include "engine/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,24 +19,12 @@ const double kDivisions[12] = { 1.0 / 8.0, 1.0 / 6.0, 1.0 / 4.0, 1.0 / 3.0, 3.0 
 inline float raisedCosine (float q) noexcept { return 0.5f - 0.5f * std::cos (dspTwoPi * q); }
 } // namespace
 
-// What one chunk of a delay takes from its knobs and the tempo.
-struct SendFx::EchoSettings
-{
-    double target; // the delay the glide moves towards, in samples
-    double glide;  // the glide's coefficient per sample (50 ms)
-    float feedback;
-    float tone;   // the feedback's one-pole low-pass
-    float lowCut; // the tape and dub echoes' feedback low cut
-    float drive;  // the tape and dub echoes' feedback drive
-    float wow;    // the tape echo's wavering
-};
-
 void SendFx::processDelay (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept
 {
     simd::dispatchMember<&SendFx::delayChunk> (*this, inL, inR, outL, outR, n, p, bpm);
 }
 
-void SendFx::delayChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept
+SendFx::EchoSettings SendFx::echoSettings (const float* p, double bpm) const noexcept
 {
     const float sr = sampleRate;
     const int division = std::clamp ((int) std::nearbyint (11.0f * p[0]), 0, 11);
@@ -44,9 +33,6 @@ void SendFx::delayChunk (const float* inL, const float* inR, float* outL, float*
     target = target < 16.0 ? 16.0 : std::min (target, double (delayLines[1].mask - 64));
     EchoSettings e;
     e.target = target;
-
-    if (smoothedDelay < 0.0)
-        smoothedDelay = e.target;
     e.glide = 1.0f - std::exp (-1.0f / (0.05f * sr));
 
     const bool dub = type == fxDubEcho;
@@ -55,6 +41,21 @@ void SendFx::delayChunk (const float* inL, const float* inR, float* outL, float*
     e.lowCut = onePoleCoefficient (dub ? 60.0f * std::exp2 (3.0f * p[2]) : 90.0f, sr);
     e.drive = dub ? 1.0f + 5.0f * p[3] : 1.5f;
     e.wow = type == fxTapeEcho ? p[3] : 0.0f;
+
+    return e;
+}
+
+void SendFx::delayChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p, double bpm) noexcept
+{
+    const ChunkInputs inputs (type, p, bpm);
+    if (! (inputs == echoInputs))
+    {
+        echoCache = echoSettings (p, bpm);
+        echoInputs = inputs;
+    }
+    const EchoSettings& e = echoCache;
+    if (smoothedDelay < 0.0)
+        smoothedDelay = e.target;
 
     dirtyLines |= echoLines | (type == fxPitchDelay ? pitchShiftLines : 0u);
 

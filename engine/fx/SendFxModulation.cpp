@@ -3,6 +3,7 @@
 #include "engine/fx/SendFx.h"
 
 #include "engine/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 

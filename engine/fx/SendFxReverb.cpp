@@ -4,6 +4,7 @@
 #include "engine/fx/SendFx.h"
 
 #include "engine/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -140,32 +141,11 @@ void springRun (float* states, float b, const float* const* source, float* const
 }
 } // namespace
 
-// What one chunk of a reverb takes from its type and knobs.
-struct SendFx::ReverbSettings
-{
-    const ReverbPreset* preset;
-    bool spring, shimmer, gated;
-    float dispersion, shimmerAmount;
-    float lineDelay[8], lineGain[8];
-    float c, oneMinusC; // the lines' damping
-    FixedTap diffuserTap[8], lineTap[8];
-    float diffusion;
-    double modIncrement;
-    float modDepth;
-    // Without depth lines 0 and 5 sit at their delays (the sweep times 0 adds nothing): fixed taps,
-    // with the phase still running.
-    bool modulatedLines;
-    FixedTap preDelayTap[2];
-    float shimmerHighPassPole;
-    float attack, release, gateThreshold, gateHold;
-    int run; // samples per run: every network read of a run lies behind all of its writes
-};
-
 SendFx::ReverbSettings SendFx::reverbSettings (const float* p) const noexcept
 {
     ReverbSettings r;
     const ReverbPreset& preset = kReverbPresets[type];
-    r.preset = &preset;
+    r.hasPreDelay = preset.hasPreDelay;
     const float sr = sampleRate;
     r.spring = type == fxSpring;
     r.shimmer = type == fxShimmer;
@@ -236,7 +216,13 @@ void SendFx::processReverb (const float* inL, const float* inR, float* outL, flo
 
 void SendFx::reverbChunk (const float* inL, const float* inR, float* outL, float* outR, int n, const float* p) noexcept
 {
-    const ReverbSettings r = reverbSettings (p);
+    const ChunkInputs inputs (type, p, 0.0);
+    if (! (inputs == reverbInputs))
+    {
+        reverbCache = reverbSettings (p);
+        reverbInputs = inputs;
+    }
+    const ReverbSettings& r = reverbCache;
     dirtyLines |= reverbLines | (r.shimmer ? pitchShiftLines : 0u);
 
     for (int start = 0; start < n; start += r.run)
@@ -306,7 +292,7 @@ void SendFx::reverbInput (const ReverbSettings& r, const float* inLeft, const fl
 {
     float delayed[2][kReverbRun], dispersed[2][kReverbRun];
     const float* source[2] = { inLeft, inRight };
-    if (r.preset->hasPreDelay) // without one the line would be written but never read: skipped
+    if (r.hasPreDelay) // without one the line would be written but never read: skipped
         for (int ch = 0; ch < 2; ++ch)
         {
             preDelayRun (preDelays[ch], r.preDelayTap[ch], source[ch], delayed[ch], m);
