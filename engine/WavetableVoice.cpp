@@ -46,9 +46,10 @@ void advancePhase (double& phase, const double* increment, double scale, double*
 }
 
 // Linear reads of two neighbouring frames (offsets into the table) at the same phases, crossfaded
-// by the frame weight. A phase that is not a number (after an absurd sweep) reads at 0.
-void readFrames (const float* table, const int* row, const int* nextRow, const float* weight,
-                 const double* phase, float* out, int n) noexcept
+// by the frame weight. A phase that is not a number (after an absurd sweep) reads at 0. Always
+// inlined: the compiler then sees that the reads stay within the n samples written before.
+[[gnu::always_inline]] inline void readFrames (const float* table, const int* row, const int* nextRow, const float* weight,
+                                               const double* phase, float* out, int n) noexcept
 {
     for (int s = 0; s < n; ++s)
     {
