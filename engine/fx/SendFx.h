@@ -84,7 +84,7 @@ struct SendFx
 
     // The LFO phases back to their start, for a render that must not depend on how long the unit
     // ran before it.
-    void restartModulation() noexcept { reverbModPhase = wowPhase = modPhase = ringPhase = 0.0; }
+    void restartModulation() noexcept { reverbModPhase = wowPhase = flutterPhase = modPhase = ringPhase = 0.0; }
 
     // Silences every line and state; the LFO phases keep running. Lines untouched since the last
     // reset are already silent and are skipped, so repeated resets within one chunk cost nothing.

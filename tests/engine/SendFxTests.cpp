@@ -252,6 +252,36 @@ TEST (SendFxReset, StatesSeedAndRunningPhases)
     EXPECT_EQ (fx->wowPhase, wowPhase);
 }
 
+// An offline bounce restarts the modulation and silences the unit: whatever the unit ran before,
+// every type must then sound as it does from a fresh unit.
+TEST (SendFxReset, RestartedModulationSoundsLikeAFreshUnit)
+{
+    Stereo noise (36000); // a burst, then the echoes' and tails' time
+    uint32_t state = 7;
+    for (size_t i = 0; i < 2400; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noise.left[i] = noise.right[i] = float (state) * 2.3283064e-10f - 0.5f;
+    }
+    const Params p { 0.3f, 0.7f, 0.8f, 0.9f }; // short times, modulation depths up
+    for (int type = 0; type < bx::kNumSendFxTypes; ++type)
+    {
+        SCOPED_TRACE ("type " + std::to_string (type));
+        auto fresh = makeFx();
+        const auto expected = run (*fresh, noise, type, p);
+
+        auto used = makeFx();
+        run (*used, noise, type, p);
+        run (*used, Stereo (77777), type, p); // an odd length, so no phase lands back at its start
+        used->restartModulation();
+        used->reset();
+        const auto got = run (*used, noise, type, p);
+        EXPECT_TRUE (got.left == expected.left && got.right == expected.right);
+    }
+}
+
 TEST (SendFxReset, TypeChangeCutsTheTailParameterChangeDoesNot)
 {
     Stereo noise (24000);
