@@ -75,7 +75,7 @@ void Knob::mouseDown (const juce::MouseEvent& e)
     dragging = false;
     if (e.mods.isPopupMenu())
     {
-        showMenu (*this, buildMenu(), [this] (int result) { handleMenuResult (result); });
+        showMenu (*this, buildMenu(), menuResultHandler());
         return;
     }
     dragStartNormalised = binding.normalisedValue();
@@ -161,6 +161,15 @@ juce::PopupMenu Knob::buildMenu() const
             menu.addItem (unlinkTrackItem, "MIDI controller: unlink " + source + " from " + own);
     }
     return menu;
+}
+
+std::function<void (int)> Knob::menuResultHandler()
+{
+    return [this, opened = ctx->editMoment()] (int result) {
+        if ((result == resetItem || result == removeLockItem) && ! (ctx->editMoment() == opened))
+            return;
+        handleMenuResult (result);
+    };
 }
 
 void Knob::handleMenuResult (int result)

@@ -46,6 +46,10 @@ public:
     // The right-click menu as it stands now, and what a chosen item does.
     juce::PopupMenu buildMenu() const;
     void handleMenuResult (int result);
+    // What the menu opened now does with its result: the reset and the lock removal act only
+    // while the project, the selected track and the pick are those of the opening (a controller
+    // may move them while the menu is open), the other items always.
+    std::function<void (int)> menuResultHandler();
 
     // Sets v (rounded when stepped, clamped), announces it and redraws.
     void setValue (float v);

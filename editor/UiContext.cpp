@@ -151,9 +151,10 @@ void UiContext::chooseSampleFile (int slot, bool alsoOnTrack)
 std::function<void (const juce::File&)> UiContext::sampleFileCompletion (int slot, bool alsoOnTrack)
 {
     const int track = alsoOnTrack ? selectedTrack() : -1;
-    return [this, slot, track] (const juce::File& chosen) {
-        // Cancelled, or a folder: nothing at all.
-        if (chosen.getFullPathName().isEmpty() || chosen.isDirectory())
+    return [this, slot, track, generation = projectGeneration()] (const juce::File& chosen) {
+        // Cancelled, a folder, or a project loaded while the dialog was open (its slot and track
+        // named the project of then): nothing at all.
+        if (chosen.getFullPathName().isEmpty() || chosen.isDirectory() || ! isSameProject (generation))
             return;
         int used = -1;
         const auto error = processor->importSample (chosen, used, slot);
@@ -180,6 +181,8 @@ int UiContext::projectGeneration() const
 {
     return processor->stateGeneration.load();
 }
+
+UiContext::EditMoment UiContext::editMoment() const { return { projectGeneration(), selectedTrack(), pickedStep }; }
 
 bool UiContext::isSameProject (int generation) const
 {

@@ -69,6 +69,18 @@ public:
     // the project of then.
     int projectGeneration() const;
     bool isSameProject (int generation) const;
+    // The project, the selected track and the picked step of now: what a knob's menu item acts on
+    // when the knob follows the selected track and the pick. The menu takes it when it opens and
+    // resets or removes a lock only while it still stands.
+    struct EditMoment
+    {
+        int generation = 0, track = 0, step = -1;
+        bool operator== (const EditMoment& other) const
+        {
+            return generation == other.generation && track == other.track && step == other.step;
+        }
+    };
+    EditMoment editMoment() const;
     // Live plain values of track parameter p on track t, and of global parameter g.
     float liveTrackValue (int track, int param) const;
     float liveGlobalValue (int index) const;
@@ -107,7 +119,8 @@ public:
     void chooseSampleFile (int slot, bool alsoOnTrack);
     // What that dialog does with the chosen file. The track is taken when this is made: the editor
     // keeps running while the dialog is open, and a track selected meanwhile must not lose its
-    // instrument. Only the context's own dialog holds it, so it never runs after the editor closed.
+    // instrument; after a project load meanwhile it does nothing. Only the context's own dialog
+    // holds it, so it never runs after the editor closed.
     std::function<void (const juce::File&)> sampleFileCompletion (int slot, bool alsoOnTrack);
 
     // The first lock on param among a step's used entries, or null.

@@ -235,6 +235,43 @@ TEST (Knob, MenuResults)
     EXPECT_EQ (rig.processor.learnQueue, learnt);
 }
 
+TEST (Knob, AResetOrLockRemovalWaitsForNothingThatMovedWhileTheMenuWasOpen)
+{
+    bxtest::FaceplateRig rig;
+    auto& ctx = rig.ctx();
+    bxui::Knob knob (&ctx, bxui::makeSelectedTrackBinding (&ctx, bx::TrackParam::decay), bxui::Knob::page);
+    const float defaultDecay = bx::trackParamDescriptor (bx::TrackParam::decay).defaultValue;
+    const auto decayOf = [&] (int t) { return rig.liveTrack (t, bx::TrackParam::decay); };
+
+    // The selected track moves (a controller, say) while the menu is open: no track is reset.
+    ctx.selectTrack (0);
+    for (int t : { 0, 1 })
+        rig.processor.setTrackParameter (t, bx::TrackParam::decay, 0.77f);
+    auto result = knob.menuResultHandler();
+    ctx.selectTrack (1);
+    result (bxui::Knob::resetItem);
+    EXPECT_NEAR (decayOf (0), 0.77f, 1.0e-4f);
+    EXPECT_NEAR (decayOf (1), 0.77f, 1.0e-4f);
+
+    // The pick is let go while the menu is open: the lock stays on its step.
+    ctx.pickedStep = 3;
+    knob.binding.set (0.05f);
+    ASSERT_TRUE (knob.binding.isLocked());
+    result = knob.menuResultHandler();
+    ctx.pickedStep = 5;
+    result (bxui::Knob::removeLockItem);
+    ctx.pickedStep = 3;
+    EXPECT_TRUE (knob.binding.isLocked());
+
+    // Nothing moved: both act.
+    knob.menuResultHandler() (bxui::Knob::removeLockItem);
+    EXPECT_FALSE (knob.binding.isLocked());
+    ctx.pickedStep = -1;
+    knob.menuResultHandler() (bxui::Knob::resetItem);
+    EXPECT_NEAR (decayOf (1), defaultDecay, 1.0e-4f);
+    EXPECT_NEAR (decayOf (0), 0.77f, 1.0e-4f);
+}
+
 TEST (Knob, AMenuResultAfterTheKnobIsGoneDoesNothing)
 {
     KnobRig rig (0.0f, 63.0f, true, 30.0f);

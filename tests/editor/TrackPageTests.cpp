@@ -163,6 +163,16 @@ TEST (SampleDialog, CancelledOrAFolderChangesAndShowsNothing)
         EXPECT_EQ (ctx.selectedPoolSlot, 9);
         EXPECT_TRUE (ctx.message.isEmpty()) << ctx.message;
     }
+
+    // A project loaded while the dialog was open: the file goes nowhere in the new project.
+    const auto done = ctx.sampleFileCompletion (-1, true);
+    rig.processor.newProject();
+    const int model = rig.model (0), free = rig.processor.firstFreePoolSlot();
+    done (rig.wav ("kick.wav"));
+    EXPECT_EQ (rig.processor.firstFreePoolSlot(), free);
+    EXPECT_EQ (rig.model (0), model);
+    EXPECT_EQ (ctx.selectedPoolSlot, 9);
+    EXPECT_TRUE (ctx.message.isEmpty()) << ctx.message;
 }
 
 TEST (SampleDialog, ImportErrorsAreShownAsTheyAreAndChangeNothing)
