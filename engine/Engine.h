@@ -213,6 +213,10 @@ private:
     // The pattern that plays after the next boundary, and whether a new entry begins there.
     int patternAfterBoundary (int queued, bool& newEntry) const;
     int patternAfterBoundary (int queued, bool& newEntry, int& entry, int& repeat) const;
+    // Where an engaged loop goes when the next boundary changes the pattern: the same place of
+    // the new pattern, counted from its start. Gives the loop's new start and the span time at
+    // which playback goes on from `position`, the loop's place at the boundary.
+    double loopAfterBoundary (double position, double& newLoopStart) const;
 
     // Live recording
     void recordLiveTrigger (int track, int velocity, int pitch, double position);

@@ -432,16 +432,33 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
     double frameEnd = std::numeric_limits<double>::infinity();
     bool haveNext = false;
     StepFrame next;
-    double nextBase = 0.0; // where the next frame's time begins
+    double nextBase = 0.0;    // where the next frame's time begins
+    double nextEndBeat = 0.0; // and where it ends
     if (loopActive)
     {
-        frameEnd = loopStart + loopLength;
-        const double toWrap = frameEnd - sequencerPosition;
-        if (toWrap <= nextBoundary - songPosition + 1e-9)
+        const double loopEnd = loopStart + loopLength;
+        const double toWrap = loopEnd - sequencerPosition;
+        const double toBoundary = nextBoundary - songPosition;
+        bool newEntry = false;
+        const int following = toBoundary <= toWrap + 1e-9 ? patternAfterBoundary (queuedPattern.load(), newEntry) : p;
+        if (following != p || newEntry)
         {
+            // The boundary comes first or with the wrap: the loop goes on in the new pattern.
+            frameEnd = std::min (loopEnd, sequencerPosition + toBoundary);
+            haveNext = true;
+            next = { following, nextBoundary, nextBoundary + patternBeats (model->patterns[following]),
+                     fillAt (nextBoundary), stepEpoch + 1 };
+            double nextLoopStart = 0.0;
+            nextBase = loopAfterBoundary (frameEnd, nextLoopStart);
+            nextEndBeat = nextLoopStart + loopLength;
+        }
+        else if (toWrap <= toBoundary + 1e-9)
+        {
+            frameEnd = loopEnd;
             haveNext = true;
             next = { p, patternStart, nextBoundary, fillAt (songPosition + toWrap), stepEpoch + 1 };
             nextBase = loopStart;
+            nextEndBeat = loopEnd;
         }
     }
     else
@@ -455,6 +472,7 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
             next = { following, nextBoundary, nextBoundary + patternBeats (model->patterns[following]),
                      fillAt (nextBoundary), stepEpoch + 1 };
             nextBase = nextBoundary;
+            nextEndBeat = next.boundary;
         }
     }
 
@@ -475,7 +493,7 @@ void Engine::scheduleSteps (double spanStart, double spanEnd, double anchor, dou
             if (frameEnd - spanEnd < kLookAhead * nextStepDur)
             {
                 const double base = (nextBase - next.start) / nextStepDur;
-                const double nextEnd = loopActive ? base + loopLength / nextStepDur : (next.boundary - next.start) / nextStepDur;
+                const double nextEnd = (nextEndBeat - next.start) / nextStepDur;
                 const int firstResolved = (int) std::max (0.0, std::ceil (base - kLookBack));
                 for (int c = (int) std::max (0.0, std::ceil (base - 1e-9)); c < base + kLookAhead && c < nextEnd - 1e-9; ++c)
                 {
@@ -593,6 +611,14 @@ int Engine::patternAfterBoundary (int queued, bool& newEntry, int& entry, int& r
     return clampPattern (mode == Arrangement::song ? s.slots[entry].pattern : model->chain[entry]);
 }
 
+double Engine::loopAfterBoundary (double position, double& newLoopStart) const
+{
+    const double oldLength = patternBeats (model->patterns[clampPattern (currentPattern.load())]);
+    newLoopStart = nextBoundary + std::fmod (std::max (0.0, loopStart - patternStart), oldLength);
+    const double into = position - loopStart;
+    return into >= loopLength - 1e-9 ? newLoopStart : newLoopStart + into;
+}
+
 void Engine::advancePattern (int sampleOffset)
 {
     const int mode = arrangementMode();
@@ -610,18 +636,22 @@ void Engine::advancePattern (int sampleOffset)
 
     if (next != old || newEntry)
     {
-        // An engaged step loop moves with the pattern so it keeps playing the same place of the
-        // new pattern instead of falling behind its start and going silent.
-        double shift = 0.0;
+        // The old pattern's hits that sound past the boundary still play. An engaged step loop
+        // moves with the pattern so it keeps playing the same place of the new pattern instead
+        // of falling behind its start and going silent; a wrap at the boundary is taken here, so
+        // the new pattern's steps before the loop's end, never reached, keep no late hits.
         if (loopActive)
         {
-            const double oldLength = patternBeats (model->patterns[old]);
-            shift = nextBoundary + std::fmod (std::max (0.0, loopStart - patternStart), oldLength) - loopStart;
+            double newLoopStart = 0.0;
+            const double goOnAt = loopAfterBoundary (sequencerPosition, newLoopStart);
+            keepLateHits (sequencerPosition, goOnAt - sequencerPosition);
+            loopStart = newLoopStart;
+            sequencerPosition = goOnAt;
         }
-        // The old pattern's hits that sound past the boundary still play.
-        keepLateHits (loopActive ? sequencerPosition : nextBoundary, shift);
-        loopStart += shift;
-        sequencerPosition += shift;
+        else
+        {
+            keepLateHits (nextBoundary, 0.0);
+        }
         patternStart = nextBoundary;
         resetStepCaches();
         currentPattern.store (next);

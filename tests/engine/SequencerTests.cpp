@@ -466,20 +466,23 @@ TEST (SequencerLoop, LoopKeepsPlayingAcrossAPatternChange)
     EngineRig rig;
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < 16; ++i)
-            rig.trig (p, 0, i, p == 0 ? 10 : 20);
+            rig.trig (p, 0, i, (p == 0 ? 10 : 40) + i);
     rig.play();
     rig.run (24000 * 2, 480);                                // beat 2 of pattern 0
-    rig.global (GP::loop) = (float) bx::LoopLength::quarter; // 1 beat
+    rig.global (GP::loop) = (float) bx::LoopLength::quarter; // 1 beat: steps 9 to 12
     rig.engine.queuedPattern.store (1);
     const auto hits = rig.run (24000 * 6, 480); // across the boundary at beat 4 and beyond
-    const auto vel = EngineRig::velocities (hits, 0);
     ASSERT_EQ (rig.engine.currentPattern.load(), 1);
-    // Four hits per looped beat: nothing goes silent after the change at beat 4, and from then
-    // on the loop plays the new pattern's steps (the first hit may fall either side of the start).
-    const auto fromNewPattern = std::count (vel.begin(), vel.end(), 20);
-    EXPECT_GE (vel.size(), 23u);
-    EXPECT_GE (fromNewPattern, 15);
-    EXPECT_EQ (vel.back(), 20);
+    // Two passes of the old pattern's looped beat, then the same beat of the new pattern.
+    std::vector<long> onsets;
+    std::vector<int> velocities;
+    for (int k = 0; k < 24; ++k)
+    {
+        onsets.push_back (48000 + k * kStep);
+        velocities.push_back ((k < 8 ? 10 : 40) + 8 + k % 4);
+    }
+    expectOnsets (EngineRig::onsets (hits, 0), onsets);
+    EXPECT_EQ (EngineRig::velocities (hits, 0), velocities);
 }
 
 TEST (SequencerArrangement, ChainPlaysEntriesInTurn)
@@ -755,6 +758,8 @@ TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
         std::function<void (EngineRig&)> setUp;
         std::vector<long> onsets;
         std::vector<int> velocities;
+        int loop = bx::LoopLength::off; // a step loop engaged at sample loopAt
+        long loopAt = 0;
     };
     const long early = kStep / 4; // micro-timing -12
     // clang-format off
@@ -799,6 +804,35 @@ TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
           },
           { 96000 - early, 192000 - early },
           { 70, 70 } },
+        { "a one-bar loop moves into the new pattern, whose steps play early there, not the old one's", 0,
+          [] (EngineRig& r) {
+              r.trig (0, 0, 0, 50);
+              r.step (0, 0, 0).microTiming = -12;
+              r.trig (1, 0, 4, 60);
+          },
+          { 96000 + 4 * kStep, 192000 - early },
+          { 60, 50 },
+          bx::LoopLength::bar, 24000 },
+        { "a half-bar loop's wrap at the change keeps only the late repeats of the step it played", 0,
+          [] (EngineRig& r) {
+              r.global (GP::swing) = 1.0f;
+              for (int p = 0; p < 2; ++p)
+              {
+                  r.trig (p, 0, 15, 100 + p);
+                  r.step (p, 0, 15).repeats = 4;
+              }
+          },
+          { 93000, 94500, 96000, 97500, 141000, 142500, 144000, 145500, 189000, 190500, 192000, 193500 },
+          { 100, 100, 100, 100, 101, 101, 101, 101, 101, 101, 101, 101 },
+          bx::LoopLength::half, 84000 },
+        { "under a loop a queued pattern's early first step plays before the boundary, then in its repeats", 2,
+          [] (EngineRig& r) {
+              r.trig (1, 0, 0, 70);
+              r.step (1, 0, 0).microTiming = -12;
+          },
+          { 96000 - early, 192000 - early },
+          { 70, 70 },
+          bx::LoopLength::bar, 24000 },
     };
     // clang-format on
     for (const auto& c : cases)
@@ -824,7 +858,16 @@ TEST (SequencerArrangement, HitsBelongToThePatternPlayingAtTheirStep)
             rig.run (1024, 1024);
             if (c.mode == 2)
                 rig.engine.queuedPattern.store (1);
-            const auto hits = rig.run (200000 - 1024, block);
+            long done = 1024;
+            std::vector<bxtest::MidiHit> hits;
+            if (c.loop != bx::LoopLength::off)
+            {
+                hits = rig.run (c.loopAt - done, block);
+                rig.global (GP::loop) = (float) c.loop;
+                done = c.loopAt;
+            }
+            const auto rest = rig.run (200000 - done, block);
+            hits.insert (hits.end(), rest.begin(), rest.end());
             SCOPED_TRACE (std::string (c.what) + ", blocks of " + std::to_string (block));
             expectOnsets (EngineRig::onsets (hits, 0), c.onsets);
             EXPECT_EQ (EngineRig::velocities (hits, 0), c.velocities);
