@@ -155,7 +155,7 @@ int Engine::stepOrderIndex (int t, int c, int order, int len)
 
 StepCacheEntry& Engine::resolveStep (int t, int c)
 {
-    auto& entry = tracks[t].stepCache[c & 7];
+    auto& entry = tracks[t].stepCache[c & (Track::kStepCacheSize - 1)];
     if (entry.key != c)
         entry = resolveOccurrence (t, c, { clampPattern (currentPattern.load()), patternStart, nextBoundary, fillOn, stepEpoch });
     return entry;

@@ -106,7 +106,12 @@ struct Track
     } lfoAdvance;
 
     // Sequencer memory
-    StepCacheEntry stepCache[8];
+    // Holds every counter one span resolves, so none is asked for again out of order (which
+    // would move the Drunk Walk and Prev memory): 8192-sample chunks at 400 BPM and 4x speed
+    // cover about 22 counters at 44.1 kHz.
+    static constexpr int kStepCacheSize = 64;
+    static_assert ((kStepCacheSize & (kStepCacheSize - 1)) == 0, "slots are picked by a mask");
+    StepCacheEntry stepCache[kStepCacheSize];
     int32_t drunkCounter = kNoCounter;
     int32_t drunkPosition = 0;
     int32_t lastRecordedStep = kNoCounter;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 using bxtest::EngineRig;
 namespace TP = bx::TrackParam;
+namespace GP = bx::GlobalParam;
 
 namespace
 {
@@ -103,25 +105,39 @@ TEST (LiveRecording, ADrunkWalkKeepsItsCourseAndTakesHitsOnThePlayingStep)
     auto& walkSeq = reference.project->patterns[0].tracks[0];
     walkSeq.playMode = bx::StepOrder::drunkWalk;
     std::vector<int> walk;
-    for (int c = 0; c < 64; ++c)
+    for (int c = 0; c < 400; ++c)
         walk.push_back (reference.inside().stepOrderIndex (0, c, bx::StepOrder::drunkWalk, 16));
 
-    for (int block : { 256, 2048 })
+    struct Case
     {
+        float tempo;
+        int speed;
+        int block;
+        int steps; // counters played
+    };
+    // The last: a host's 8192-sample blocks at the fastest tempo and speed, 18 steps a chunk.
+    for (const auto& c : { Case { 120.0f, 4, 256, 60 }, Case { 120.0f, 4, 2048, 60 }, Case { 400.0f, 8, 8192, 360 } })
+    {
+        const int block = c.block;
+        const long stepSamples = (long) std::lround (48000.0 * 60.0 / c.tempo * 0.25 / (c.speed == 8 ? 4.0 : 1.0));
         EngineRig rig;
+        if (block > 2048)
+            rig.engine.prepare (48000.0, block);
+        rig.global (GP::tempo) = c.tempo;
         rig.project->patterns[0].tracks[0].playMode = bx::StepOrder::drunkWalk;
+        rig.project->patterns[0].tracks[0].speed = (uint8_t) c.speed;
         rig.engine.recordEnabled.store (true);
         rig.play();
         std::vector<int> recordedCounters;
-        for (long done = 0; done < 60 * kStep; done += block)
+        for (long done = 0; done < c.steps * stepSamples; done += block)
         {
             if ((done / block) % 3 == 0)
             {
                 rig.engine.padTriggerBits.store (1);
-                recordedCounters.push_back ((int) std::floor ((double) done / kStep + 0.5));
+                recordedCounters.push_back ((int) std::floor ((double) done / (double) stepSamples + 0.5));
             }
             rig.run (block, block);
-            const int counter = (int) std::floor ((double) (done + block) / kStep - 1e-9);
+            const int counter = (int) std::floor ((double) (done + block) / (double) stepSamples - 1e-9);
             ASSERT_EQ (rig.engine.currentSteps[0].load(), walk[(size_t) counter])
                 << "blocks of " << block << ", counter " << counter;
         }
