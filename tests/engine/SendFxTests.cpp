@@ -41,6 +41,22 @@ Stereo impulse (size_t n, float left = 1.0f, float right = 1.0f)
     return x;
 }
 
+// `length` samples, the first `burst` of them white noise (xorshift from `seed`), the same on
+// both sides.
+Stereo noiseBurst (size_t length, size_t burst, uint32_t seed)
+{
+    Stereo noise (length);
+    uint32_t state = seed;
+    for (size_t i = 0; i < burst; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noise.left[i] = noise.right[i] = float (state) * 2.3283064e-10f - 0.5f;
+    }
+    return noise;
+}
+
 std::unique_ptr<bx::SendFx> makeFx (double sampleRate = 48000.0)
 {
     auto fx = std::make_unique<bx::SendFx>();
@@ -256,16 +272,8 @@ TEST (SendFxReset, StatesSeedAndRunningPhases)
 // every type must then sound as it does from a fresh unit.
 TEST (SendFxReset, RestartedModulationSoundsLikeAFreshUnit)
 {
-    Stereo noise (36000); // a burst, then the echoes' and tails' time
-    uint32_t state = 7;
-    for (size_t i = 0; i < 2400; ++i)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        noise.left[i] = noise.right[i] = float (state) * 2.3283064e-10f - 0.5f;
-    }
-    const Params p { 0.3f, 0.7f, 0.8f, 0.9f }; // short times, modulation depths up
+    const auto noise = noiseBurst (36000, 2400, 7); // then the echoes' and tails' time
+    const Params p { 0.3f, 0.7f, 0.8f, 0.9f };      // short times, modulation depths up
     for (int type = 0; type < bx::kNumSendFxTypes; ++type)
     {
         SCOPED_TRACE ("type " + std::to_string (type));
@@ -284,15 +292,7 @@ TEST (SendFxReset, RestartedModulationSoundsLikeAFreshUnit)
 
 TEST (SendFxReset, TypeChangeCutsTheTailParameterChangeDoesNot)
 {
-    Stereo noise (24000);
-    uint32_t state = 1;
-    for (size_t i = 0; i < 12000; ++i)
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        noise.left[i] = noise.right[i] = float (state) * 2.3283064e-10f - 0.5f;
-    }
+    const auto noise = noiseBurst (24000, 12000, 1);
     const Stereo silence (9600);
 
     {
